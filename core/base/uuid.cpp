@@ -1,0 +1,54 @@
+#include "core/base/uuid.h"
+
+#include <array>
+#include <cstdint>
+#include <random>
+
+namespace brindle {
+
+namespace {
+
+std::random_device& source() {
+    thread_local std::random_device device;
+    return device;
+}
+
+std::string hex(const std::uint8_t* bytes, std::size_t count) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(count * 2);
+    for (std::size_t i = 0; i < count; ++i) {
+        text += digits[bytes[i] >> 4];
+        text += digits[bytes[i] & 0xF];
+    }
+    return text;
+}
+
+void fill(std::uint8_t* bytes, std::size_t count) {
+    auto& device = source();
+    for (std::size_t i = 0; i < count; i += 4) {
+        std::uint32_t word = device();
+        for (std::size_t k = 0; k < 4 && i + k < count; ++k)
+            bytes[i + k] = static_cast<std::uint8_t>(word >> (8 * k));
+    }
+}
+
+} // namespace
+
+std::string new_uuid() {
+    std::array<std::uint8_t, 16> bytes;
+    fill(bytes.data(), bytes.size());
+    bytes[6] = (bytes[6] & 0x0F) | 0x40;
+    bytes[8] = (bytes[8] & 0x3F) | 0x80;
+    std::string text = hex(bytes.data(), bytes.size());
+    return text.substr(0, 8) + "-" + text.substr(8, 4) + "-" + text.substr(12, 4) + "-" + text.substr(16, 4) +
+           "-" + text.substr(20);
+}
+
+std::string random_hex(std::size_t count) {
+    std::string bytes(count, '\0');
+    fill(reinterpret_cast<std::uint8_t*>(bytes.data()), count);
+    return hex(reinterpret_cast<const std::uint8_t*>(bytes.data()), count);
+}
+
+} // namespace brindle

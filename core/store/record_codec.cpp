@@ -1,0 +1,176 @@
+#include "core/store/record_codec.h"
+
+#include "core/base/failure.h"
+
+#include <cmath>
+#include <limits>
+
+namespace brindle {
+
+namespace {
+
+std::string escape_segment(const std::string& name) {
+    std::string out;
+    for (char c : name) {
+        if (c == '~')
+            out += "~0";
+        else if (c == '.')
+            out += "~1";
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string unescape_segment(const std::string& segment) {
+    std::string out;
+    for (std::size_t i = 0; i < segment.size(); ++i) {
+        if (segment[i] == '~' && i + 1 < segment.size() && (segment[i + 1] == '0' || segment[i + 1] == '1')) {
+            out += segment[i + 1] == '0' ? '~' : '.';
+            ++i;
+            continue;
+        }
+        out += segment[i];
+    }
+    return out;
+}
+
+std::string join(const std::string& path, const std::string& segment) {
+    return path.empty() ? segment : path + "." + segment;
+}
+
+Json encode_value(const Json& value, const std::string& path, Json& types) {
+    if (is_instant(value)) {
+        types[path] = "date";
+        if (auto ms = instant_of(value))
+            return *ms;
+        return "NaN";
+    }
+    if (is_undefined(value)) {
+        types[path] = "undef";
+        return 0;
+    }
+    if (value.is_number_float()) {
+        double number = value.get<double>();
+        if (std::isnan(number)) {
+            types[path] = "nan";
+            return "NaN";
+        }
+        if (std::isinf(number)) {
+            types[path] = number > 0 ? "infinity" : "negativeInfinity";
+            return number > 0 ? "Infinity" : "-Infinity";
+        }
+        return value;
+    }
+    if (value.is_object()) {
+        Json out = Json::object();
+        for (const auto& [name, member] : value.items())
+            out[name] = encode_value(member, join(path, escape_segment(name)), types);
+        return out;
+    }
+    if (value.is_array()) {
+        Json out = Json::array();
+        for (std::size_t i = 0; i < value.size(); ++i)
+            out.push_back(encode_value(value[i], join(path, std::to_string(i)), types));
+        return out;
+    }
+    return value;
+}
+
+Json revive(const Json& written, const std::string& type) {
+    if (type == "date") {
+        if (written.is_number())
+            return instant_value(static_cast<Instant>(written.get<double>()));
+        return invalid_instant_value();
+    }
+    if (type == "undef")
+        return undefined_value();
+    if (type == "nan")
+        return std::numeric_limits<double>::quiet_NaN();
+    if (type == "infinity")
+        return std::numeric_limits<double>::infinity();
+    if (type == "negativeInfinity")
+        return -std::numeric_limits<double>::infinity();
+    throw Failure("Unsupported value type " + type + " in export file");
+}
+
+Json* locate(Json& record, const std::string& path) {
+    Json* at = &record;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t dot = path.find('.', start);
+        std::string segment =
+            unescape_segment(path.substr(start, dot == std::string::npos ? dot : dot - start));
+        if (at->is_object()) {
+            auto member = at->find(segment);
+            if (member == at->end())
+                return nullptr;
+            at = &*member;
+        } else if (at->is_array()) {
+            char* end = nullptr;
+            unsigned long index = std::strtoul(segment.c_str(), &end, 10);
+            if (segment.empty() || *end != '\0' || index >= at->size())
+                return nullptr;
+            at = &(*at)[index];
+        } else {
+            return nullptr;
+        }
+        if (dot == std::string::npos)
+            return at;
+        start = dot + 1;
+    }
+}
+
+} // namespace
+
+Json encode_record(const Json& record) {
+    Json types = Json::object();
+    Json encoded = encode_value(record, "", types);
+    bool own_types_member = record.is_object() && record.contains("$types");
+    if (own_types_member) {
+        Json wrapped = Json::object();
+        wrapped["$"] = std::move(encoded);
+        if (types.empty())
+            wrapped["$types"] = true;
+        else
+            wrapped["$types"] = Json{{"$", std::move(types)}};
+        return wrapped;
+    }
+    if (!types.empty())
+        encoded["$types"] = std::move(types);
+    return encoded;
+}
+
+Json decode_record(const Json& encoded) {
+    if (!encoded.is_object())
+        throw Failure("A record in the export file is not an object");
+    auto marker = encoded.find("$types");
+    if (marker == encoded.end())
+        return encoded;
+
+    bool wrapped = encoded.size() == 2 && encoded.contains("$");
+    if (wrapped && marker->is_boolean())
+        return encoded["$"];
+
+    Json record;
+    Json types;
+    if (wrapped && marker->is_object() && marker->contains("$")) {
+        record = encoded["$"];
+        types = (*marker)["$"];
+    } else {
+        record = encoded;
+        types = *marker;
+        record.erase("$types");
+    }
+    if (!types.is_object())
+        throw Failure("A record in the export file has broken value types");
+    for (const auto& [path, type] : types.items()) {
+        Json* target = locate(record, path);
+        if (!target || !type.is_string())
+            throw Failure("A record in the export file has broken value types");
+        *target = revive(*target, type.get<std::string>());
+    }
+    return record;
+}
+
+} // namespace brindle

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "core/store/value.h"
+
+#include <string>
+
+namespace brindle {
+
+// The encoding shared by the store and the export document. Values JSON cannot carry are written in
+// a replaced form (an instant as its milliseconds, "present without a value" as 0, NaN and the
+// infinities as text) and listed by key path in a last member "$types". A record that has its own
+// member "$types" is wrapped as {"$": record, "$types": …}.
+Json encode_record(const Json& record);
+
+// Reverses encode_record, accepting both wrapped forms. Fails when "$types" names an unknown type or
+// a path that does not exist.
+Json decode_record(const Json& encoded);
+
+} // namespace brindle

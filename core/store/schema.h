@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/store/sqlite.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brindle {
+
+// The version this program creates and expects, and the oldest a backup may come from.
+inline constexpr int current_schema_version = 9;
+inline constexpr int minimum_restorable_schema_version = 4;
+inline constexpr int raw_versions_per_schema_version = 10;
+
+struct TableSchema {
+    std::string_view name;
+    int since_version;
+    std::vector<std::string_view> indexes; // each the name of the indexed member
+};
+
+// The tables of the store in store order.
+const std::vector<TableSchema>& store_tables();
+// The schema of a table; an unknown name is a programming error.
+const TableSchema& table_schema(std::string_view name);
+bool is_store_table(std::string_view name);
+
+// The primary key declaration followed by the index declarations, as in "id,clientId,date,invoiceId".
+std::string schema_declaration(const TableSchema& table);
+
+// The SQL expression of an indexed member, as used by the index and by queries on it.
+std::string index_expression(std::string_view member);
+
+// Creates the tables and indexes that exist at `version` and are not there yet.
+void create_tables(sqlite::Database& db, int version);
+
+} // namespace brindle

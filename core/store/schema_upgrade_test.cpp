@@ -1,0 +1,143 @@
+#include "core/base/failure.h"
+#include "core/store/schema.h"
+#include "core/store/store.h"
+#include "tests/support/temporary_directory.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace brindle {
+
+namespace {
+
+// Builds a store as a program of schema `version` left it, with the given clients.
+void build_old_store(const std::filesystem::path& file, int version,
+                     const std::vector<std::string>& clients) {
+    auto db = sqlite::Database::open(file, sqlite::OpenMode::read_write_create);
+    create_tables(db, version);
+    for (const auto& doc : clients) {
+        sqlite::Statement insert(db, "INSERT INTO clients (id, doc) VALUES (?, ?)");
+        insert.bind(1, Json::parse(doc)["id"].get<std::string>()).bind(2, doc);
+        insert.step();
+    }
+    db.set_user_version(version * 10);
+}
+
+std::string file_bytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+const std::vector<std::string> legacy_clients = {
+    R"({"id":"a","name":"Rate only","hourlyRate":4500,"contactName":"Jo","email":""})",
+    R"({"id":"b","name":"Has rates","hourlyRate":4500,"hourlyRates":[{"id":"r","description":"Day","rateInPence":100}],"email":"x@y.z"})",
+    R"({"id":"c","name":"Nobody","hourlyRates":[{"id":"r","description":"Standard","rateInPence":1}]})",
+    R"({"id":"d","name":"Kept","hourlyRates":[],"contacts":[{"id":"k","name":"Kim"}],"contactName":"Old","email":"old@x.y"})",
+};
+
+} // namespace
+
+class SchemaUpgrade : public ::testing::TestWithParam<int> {};
+
+TEST_P(SchemaUpgrade, OlderStoreOpensAtVersionNineWithClientsUpgraded) {
+    const int version = GetParam();
+    testing::TemporaryDirectory directory;
+    build_old_store(directory / "brindle.db", version, legacy_clients);
+
+    FixedClock clock(0);
+    auto store = Store::open(directory / "brindle.db", clock);
+    auto db = sqlite::Database::open(directory / "brindle.db", sqlite::OpenMode::read_only);
+    EXPECT_EQ(db.user_version(), 90);
+    for (const auto& table : store_tables())
+        EXPECT_TRUE(db.has_table(table.name)) << table.name;
+
+    Json a = *store->get("clients", "a");
+    Json b = *store->get("clients", "b");
+    Json c = *store->get("clients", "c");
+    Json d = *store->get("clients", "d");
+    // The contact upgrade runs for every version below nine.
+    ASSERT_EQ(a["contacts"].size(), 1u);
+    EXPECT_EQ(a["contacts"][0]["name"], "Jo");
+    EXPECT_EQ(a["contacts"][0]["role"], "Billing");
+    EXPECT_FALSE(a["contacts"][0].contains("email"));
+    EXPECT_EQ(b["contacts"][0]["name"], "");
+    EXPECT_EQ(b["contacts"][0]["email"], "x@y.z");
+    EXPECT_EQ(c["contacts"], Json::array());
+    EXPECT_EQ(d["contacts"].dump(), R"([{"id":"k","name":"Kim"}])");
+    for (const Json& client : {a, b, c, d}) {
+        EXPECT_FALSE(client.contains("contactName"));
+        EXPECT_FALSE(client.contains("email"));
+    }
+    // The rate upgrade runs only for stores from before version four.
+    if (version < 4) {
+        ASSERT_EQ(a["hourlyRates"].size(), 1u);
+        EXPECT_EQ(a["hourlyRates"][0]["description"], "Standard");
+        EXPECT_EQ(a["hourlyRates"][0]["rateInPence"], 4500);
+        EXPECT_EQ(a["hourlyRate"], 4500);
+    } else {
+        EXPECT_FALSE(a.contains("hourlyRates"));
+    }
+    EXPECT_EQ(b["hourlyRates"].dump(), R"([{"id":"r","description":"Day","rateInPence":100}])");
+}
+
+INSTANTIATE_TEST_SUITE_P(FromEveryOlderVersion, SchemaUpgrade, ::testing::Range(1, 9));
+
+TEST(SchemaUpgradeFailure, LeavesTheStoreAtItsOldVersionWithItsData) {
+    testing::TemporaryDirectory directory;
+    // The second client names a replaced value that is not there, so its upgrade cannot be read.
+    build_old_store(
+        directory / "brindle.db", 3,
+        {R"({"id":"a","name":"Fine","hourlyRate":1})", R"({"id":"z","name":"Z","$types":{"gone":"date"}})"});
+    FixedClock clock(0);
+    try {
+        Store::open(directory / "brindle.db", clock);
+        FAIL() << "opening should fail";
+    } catch (const Failure& failure) {
+        EXPECT_NE(std::string(failure.what()).find("could not upgrade your data from schema v3"),
+                  std::string::npos)
+            << failure.what();
+    }
+    auto db = sqlite::Database::open(directory / "brindle.db", sqlite::OpenMode::read_only);
+    EXPECT_EQ(db.user_version(), 30);
+    EXPECT_FALSE(db.has_table("expenses"));
+    sqlite::Statement statement(db, "SELECT doc FROM clients WHERE id = 'a'");
+    ASSERT_TRUE(statement.step());
+    EXPECT_EQ(statement.column_text(0), R"({"id":"a","name":"Fine","hourlyRate":1})");
+}
+
+TEST(SchemaUpgradeFailure, NewerStoreIsLeftUntouched) {
+    testing::TemporaryDirectory directory;
+    build_old_store(directory / "brindle.db", 9, {});
+    {
+        auto db = sqlite::Database::open(directory / "brindle.db", sqlite::OpenMode::read_write_create);
+        db.set_user_version(100);
+    }
+    std::string before = file_bytes(directory / "brindle.db");
+    FixedClock clock(0);
+    try {
+        Store::open(directory / "brindle.db", clock);
+        FAIL() << "opening should fail";
+    } catch (const Failure& failure) {
+        EXPECT_STREQ(failure.what(), "This data was saved by a newer version of Brindle (schema v10). Please "
+                                     "update Brindle to open it.");
+    }
+    EXPECT_EQ(file_bytes(directory / "brindle.db"), before);
+    EXPECT_FALSE(std::filesystem::exists(directory / "brindle.db-wal"));
+}
+
+TEST(SchemaUpgradeFailure, ForeignDatabaseIsRefused) {
+    testing::TemporaryDirectory directory;
+    {
+        auto db = sqlite::Database::open(directory / "brindle.db", sqlite::OpenMode::read_write_create);
+        db.exec("CREATE TABLE other (x)");
+    }
+    FixedClock clock(0);
+    EXPECT_THROW(Store::open(directory / "brindle.db", clock), Failure);
+    std::ofstream(directory / "garbage.db") << "this is not a database at all, not even close to one";
+    EXPECT_THROW(Store::open(directory / "garbage.db", clock), Failure);
+}
+
+} // namespace brindle

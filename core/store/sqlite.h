@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <sqlite3.h>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace brindle::sqlite {
+
+struct DatabaseCloser {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+struct StatementFinalizer {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+
+enum class OpenMode { read_write_create, read_only };
+
+// An open SQLite connection with the store's collation registered.
+class Database {
+  public:
+    static Database open(const std::filesystem::path& file, OpenMode mode);
+
+    sqlite3* handle() const { return m_db.get(); }
+    void exec(std::string_view sql);
+    int user_version();
+    void set_user_version(int version);
+    bool has_table(std::string_view name);
+    std::string error_text() const;
+
+  private:
+    explicit Database(sqlite3* db) : m_db(db) {}
+    std::unique_ptr<sqlite3, DatabaseCloser> m_db;
+};
+
+// A prepared statement; bind() by 1-based position, step() until it answers false.
+class Statement {
+  public:
+    Statement(Database& db, std::string_view sql);
+
+    Statement& bind(int position, std::string_view text);
+    Statement& bind(int position, std::int64_t number);
+    Statement& bind(int position, double number);
+    Statement& bind_null(int position);
+    bool step();
+    void reset();
+
+    int column_type(int column) const { return sqlite3_column_type(m_statement.get(), column); }
+    std::int64_t column_int(int column) const { return sqlite3_column_int64(m_statement.get(), column); }
+    double column_double(int column) const { return sqlite3_column_double(m_statement.get(), column); }
+    std::string_view column_text(int column) const;
+
+  private:
+    Database& m_db;
+    std::unique_ptr<sqlite3_stmt, StatementFinalizer> m_statement;
+};
+
+// Raised for errors of the engine itself (disk full, corruption, a broken statement).
+class Error : public std::runtime_error {
+  public:
+    Error(const std::string& message, int code) : std::runtime_error(message), m_code(code) {}
+    int code() const { return m_code; }
+
+  private:
+    int m_code;
+};
+
+} // namespace brindle::sqlite

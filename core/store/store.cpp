@@ -1,0 +1,403 @@
+#include "core/store/store.h"
+
+#include "core/base/failure.h"
+#include "core/store/client_upgrades.h"
+#include "core/store/record_codec.h"
+#include "core/store/schema.h"
+
+#include <stdexcept>
+
+namespace brindle {
+
+namespace {
+
+std::string quoted(std::string_view table) {
+    return "\"" + std::string(table) + "\"";
+}
+
+std::string key_text(const Key& key) {
+    return key.is_string() ? key.get<std::string>() : key.dump();
+}
+
+void bind_key(sqlite::Statement& statement, int position, const Key& key) {
+    if (key.is_string()) {
+        statement.bind(position, key.get_ref<const std::string&>());
+        return;
+    }
+    if (key.is_number_integer()) {
+        statement.bind(position, key.get<std::int64_t>());
+        return;
+    }
+    throw Failure("A record has no valid id");
+}
+
+// Binds a member value the way json_extract reports it, so that equality on an index matches.
+void bind_member(sqlite::Statement& statement, int position, const Json& value) {
+    if (auto ms = instant_of(value)) {
+        statement.bind(position, *ms);
+        return;
+    }
+    if (value.is_string())
+        statement.bind(position, value.get_ref<const std::string&>());
+    else if (value.is_boolean())
+        statement.bind(position, std::int64_t(value.get<bool>() ? 1 : 0));
+    else if (value.is_number_integer() || value.is_number_unsigned())
+        statement.bind(position, value.get<std::int64_t>());
+    else if (value.is_number_float())
+        statement.bind(position, value.get<double>());
+    else
+        statement.bind_null(position);
+}
+
+const Key& key_of(const Json& record) {
+    auto id = record.find("id");
+    if (!record.is_object() || id == record.end() || !(id->is_string() || id->is_number_integer()))
+        throw Failure("A record has no valid id");
+    return *id;
+}
+
+std::string stored_text(const Json& record) {
+    return encode_record(record).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+Json read_record(std::string_view doc) {
+    return decode_record(Json::parse(doc));
+}
+
+std::vector<Json> read_all(sqlite::Statement& statement, int doc_column = 1) {
+    std::vector<Json> records;
+    while (statement.step())
+        records.push_back(read_record(statement.column_text(doc_column)));
+    return records;
+}
+
+void check_index(std::string_view table, std::string_view index) {
+    for (auto member : table_schema(table).indexes)
+        if (member == index)
+            return;
+    throw std::logic_error("table " + std::string(table) + " has no index " + std::string(index));
+}
+
+} // namespace
+
+// --- Transaction ---
+
+Transaction::Transaction(sqlite::Database& db, std::set<std::string> tables, Access access)
+    : m_db(db), m_tables(std::move(tables)), m_access(access) {}
+
+void Transaction::require(std::string_view table, Access access) const {
+    if (!m_tables.contains(std::string(table)))
+        throw std::logic_error("table " + std::string(table) + " is not part of this transaction");
+    if (access == Access::read_write && m_access != Access::read_write)
+        throw std::logic_error("write to " + std::string(table) + " in a read-only transaction");
+}
+
+std::optional<Json> Transaction::get(std::string_view table, const Key& key) {
+    require(table, Access::read_only);
+    sqlite::Statement statement(m_db, "SELECT doc FROM " + quoted(table) + " WHERE id = ?");
+    bind_key(statement, 1, key);
+    if (!statement.step())
+        return std::nullopt;
+    return read_record(statement.column_text(0));
+}
+
+void Transaction::write_record(std::string_view table, const Json& record, bool replace) {
+    require(table, Access::read_write);
+    const Key& key = key_of(record);
+    sqlite::Statement statement(m_db, std::string(replace ? "INSERT OR REPLACE" : "INSERT") + " INTO " +
+                                          quoted(table) + " (id, doc) VALUES (?, ?)");
+    bind_key(statement, 1, key);
+    statement.bind(2, stored_text(record));
+    try {
+        statement.step();
+    } catch (const sqlite::Error& error) {
+        if (error.code() == SQLITE_CONSTRAINT_PRIMARYKEY)
+            throw Failure("A record with the key " + key_text(key) + " already exists in " +
+                          std::string(table));
+        throw;
+    }
+    m_written.emplace(table);
+}
+
+void Transaction::add(std::string_view table, const Json& record) {
+    write_record(table, record, false);
+}
+
+void Transaction::add_many(std::string_view table, const std::vector<Json>& records) {
+    for (const auto& record : records)
+        write_record(table, record, false);
+}
+
+void Transaction::put(std::string_view table, const Json& record) {
+    write_record(table, record, true);
+}
+
+bool Transaction::update(std::string_view table, const Key& key, const Json& changes) {
+    require(table, Access::read_write);
+    std::optional<Json> record = get(table, key);
+    if (!record)
+        return false;
+    for (const auto& [name, value] : changes.items()) {
+        if (name == "id")
+            continue;
+        if (is_undefined(value))
+            record->erase(name);
+        else
+            (*record)[name] = value;
+    }
+    put(table, *record);
+    return true;
+}
+
+void Transaction::remove(std::string_view table, const Key& key) {
+    require(table, Access::read_write);
+    sqlite::Statement statement(m_db, "DELETE FROM " + quoted(table) + " WHERE id = ?");
+    bind_key(statement, 1, key);
+    statement.step();
+    if (sqlite3_changes(m_db.handle()) > 0)
+        m_written.emplace(table);
+}
+
+void Transaction::clear(std::string_view table) {
+    require(table, Access::read_write);
+    m_db.exec("DELETE FROM " + quoted(table));
+    m_written.emplace(table);
+}
+
+std::int64_t Transaction::count(std::string_view table) {
+    require(table, Access::read_only);
+    sqlite::Statement statement(m_db, "SELECT count(*) FROM " + quoted(table));
+    statement.step();
+    return statement.column_int(0);
+}
+
+std::vector<Json> Transaction::where(std::string_view table, std::string_view index, const Json& value) {
+    require(table, Access::read_only);
+    check_index(table, index);
+    sqlite::Statement statement(m_db, "SELECT id, doc FROM " + quoted(table) + " WHERE " +
+                                          index_expression(index) + " COLLATE utf16 = ? ORDER BY id");
+    bind_member(statement, 1, value);
+    return read_all(statement);
+}
+
+std::int64_t Transaction::count_where(std::string_view table, std::string_view index, const Json& value) {
+    require(table, Access::read_only);
+    check_index(table, index);
+    sqlite::Statement statement(m_db, "SELECT count(*) FROM " + quoted(table) + " WHERE " +
+                                          index_expression(index) + " COLLATE utf16 = ?");
+    bind_member(statement, 1, value);
+    statement.step();
+    return statement.column_int(0);
+}
+
+std::int64_t Transaction::remove_where(std::string_view table, std::string_view index, const Json& value) {
+    require(table, Access::read_write);
+    check_index(table, index);
+    sqlite::Statement statement(m_db, "DELETE FROM " + quoted(table) + " WHERE " + index_expression(index) +
+                                          " COLLATE utf16 = ?");
+    bind_member(statement, 1, value);
+    statement.step();
+    std::int64_t removed = sqlite3_changes(m_db.handle());
+    if (removed > 0)
+        m_written.emplace(table);
+    return removed;
+}
+
+std::vector<Json> Transaction::ordered(std::string_view table, std::string_view index, Order order,
+                                       std::int64_t offset, std::int64_t limit) {
+    require(table, Access::read_only);
+    check_index(table, index);
+    std::string expression = index_expression(index);
+    std::string direction = order == Order::ascending ? " ASC" : " DESC";
+    sqlite::Statement statement(m_db, "SELECT id, doc FROM " + quoted(table) + " WHERE " + expression +
+                                          " IS NOT NULL ORDER BY " + expression + " COLLATE utf16" +
+                                          direction + ", id" + direction + " LIMIT ? OFFSET ?");
+    statement.bind(1, limit).bind(2, offset);
+    return read_all(statement);
+}
+
+std::vector<Json> Transaction::all(std::string_view table) {
+    require(table, Access::read_only);
+    sqlite::Statement statement(m_db, "SELECT id, doc FROM " + quoted(table) + " ORDER BY id");
+    return read_all(statement);
+}
+
+std::optional<Key> Transaction::each_stored(std::string_view table, const std::optional<Key>& after,
+                                            std::int64_t limit,
+                                            const std::function<void(std::string_view doc)>& visit) {
+    require(table, Access::read_only);
+    std::string sql =
+        "SELECT id, doc FROM " + quoted(table) + (after ? " WHERE id > ?" : "") + " ORDER BY id LIMIT ?";
+    sqlite::Statement statement(m_db, sql);
+    int position = 1;
+    if (after)
+        bind_key(statement, position++, *after);
+    statement.bind(position, limit);
+    std::optional<Key> last;
+    while (statement.step()) {
+        visit(statement.column_text(1));
+        if (statement.column_type(0) == SQLITE_INTEGER)
+            last = Key(statement.column_int(0));
+        else
+            last = Key(std::string(statement.column_text(0)));
+    }
+    return last;
+}
+
+// --- Store ---
+
+namespace {
+
+void upgrade_clients(sqlite::Database& db, int from_version) {
+    if (from_version >= current_schema_version)
+        return;
+    Transaction transaction(db, {"clients"}, Access::read_write);
+    for (Json client : transaction.all("clients")) {
+        bool changed = false;
+        if (from_version < 4)
+            changed |= upgrade_client_rates(client);
+        if (from_version < 9)
+            changed |= upgrade_client_contacts(client);
+        if (changed)
+            transaction.put("clients", client);
+    }
+}
+
+bool has_user_tables(sqlite::Database& db) {
+    sqlite::Statement statement(
+        db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
+    return statement.step();
+}
+
+// Refuses a file this program must not touch: one from a newer Brindle or one that is not a store.
+void refuse_unusable(sqlite::Database& db) {
+    int raw_version = db.user_version();
+    int version = raw_version / raw_versions_per_schema_version;
+    if (version > current_schema_version)
+        throw Failure("This data was saved by a newer version of Brindle (schema v" +
+                      std::to_string(version) + "). Please update Brindle to open it.");
+    if (raw_version == 0 && has_user_tables(db))
+        throw Failure("This file is not a Brindle data store.");
+}
+
+// Brings the file to the current schema in one transaction; on any failure the file stays as it was.
+void prepare_schema(sqlite::Database& db) {
+    int raw_version = db.user_version();
+    int version = raw_version / raw_versions_per_schema_version;
+    if (version == current_schema_version)
+        return;
+
+    db.exec("BEGIN IMMEDIATE");
+    try {
+        create_tables(db, current_schema_version);
+        if (raw_version != 0)
+            upgrade_clients(db, version);
+        db.set_user_version(current_schema_version * raw_versions_per_schema_version);
+        db.exec("COMMIT");
+    } catch (const std::exception& error) {
+        db.exec("ROLLBACK");
+        throw Failure("Brindle could not upgrade your data from schema v" + std::to_string(version) + " (" +
+                      error.what() + "). Your data was left as it was.");
+    }
+}
+
+} // namespace
+
+std::unique_ptr<Store> Store::open(const std::filesystem::path& file, const Clock& clock) {
+    try {
+        auto db = sqlite::Database::open(file, sqlite::OpenMode::read_write_create);
+        // Refuse before anything, even the journal mode, changes the file.
+        refuse_unusable(db);
+        db.exec("PRAGMA journal_mode = WAL");
+        db.exec("PRAGMA synchronous = FULL");
+        prepare_schema(db);
+        return std::unique_ptr<Store>(new Store(std::move(db), file, clock));
+    } catch (const sqlite::Error& error) {
+        throw Failure("Brindle could not open its data file " + file.string() + ": " + error.what());
+    }
+}
+
+Store::Store(sqlite::Database db, std::filesystem::path file, const Clock& clock)
+    : m_db(std::move(db)), m_file(std::move(file)), m_clock(clock) {}
+
+void Store::begin(Access access) {
+    m_db.exec(access == Access::read_write ? "BEGIN IMMEDIATE" : "BEGIN");
+}
+
+void Store::commit() {
+    m_db.exec("COMMIT");
+}
+
+void Store::rollback() {
+    if (!sqlite3_get_autocommit(m_db.handle()))
+        sqlite3_exec(m_db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Store::announce(const std::set<std::string>& tables) {
+    if (tables.empty())
+        return;
+    m_changes.publish(Change{tables, false});
+}
+
+void Store::replace_all(const std::function<void(Transaction&)>& function) {
+    std::set<std::string> names;
+    for (const auto& table : store_tables())
+        names.emplace(table.name);
+    {
+        std::unique_lock lock(m_mutex);
+        begin(Access::read_write);
+        Transaction transaction(m_db, names, Access::read_write);
+        try {
+            function(transaction);
+            commit();
+        } catch (...) {
+            rollback();
+            throw;
+        }
+    }
+    m_changes.publish(Change{names, true});
+}
+
+Store::Snapshot::Snapshot(sqlite::Database db) : m_db(std::move(db)) {}
+
+Store::Snapshot::~Snapshot() {
+    m_transaction.reset();
+    sqlite3_exec(m_db.handle(), "COMMIT", nullptr, nullptr, nullptr);
+}
+
+std::unique_ptr<Store::Snapshot> Store::snapshot() {
+    auto db = sqlite::Database::open(m_file, sqlite::OpenMode::read_only);
+    std::unique_ptr<Snapshot> snapshot(new Snapshot(std::move(db)));
+    // The first read fixes the state the whole snapshot sees.
+    snapshot->m_db.exec("BEGIN");
+    snapshot->m_db.exec("SELECT count(*) FROM settings");
+    std::set<std::string> names;
+    for (const auto& table : store_tables())
+        names.emplace(table.name);
+    snapshot->m_transaction = std::make_unique<Transaction>(snapshot->m_db, names, Access::read_only);
+    return snapshot;
+}
+
+std::optional<Json> Store::get(std::string_view table, const Key& key) {
+    return read({table}, [&](Transaction& transaction) { return transaction.get(table, key); });
+}
+
+void Store::add(std::string_view table, const Json& record) {
+    write({table}, [&](Transaction& transaction) { transaction.add(table, record); });
+}
+
+void Store::put(std::string_view table, const Json& record) {
+    write({table}, [&](Transaction& transaction) { transaction.put(table, record); });
+}
+
+bool Store::update(std::string_view table, const Key& key, const Json& changes) {
+    return write({table}, [&](Transaction& transaction) { return transaction.update(table, key, changes); });
+}
+
+bool Store::integrity_ok() {
+    std::lock_guard lock(m_mutex);
+    sqlite::Statement statement(m_db, "PRAGMA integrity_check");
+    return statement.step() && statement.column_text(0) == "ok";
+}
+
+} // namespace brindle

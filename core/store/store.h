@@ -1,0 +1,171 @@
+#pragma once
+
+#include "core/base/clock.h"
+#include "core/store/change_feed.h"
+#include "core/store/sqlite.h"
+#include "core/store/value.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+namespace brindle {
+
+// A primary key: a text (ids, "google", year labels) or an integer (the single rows, key 1).
+using Key = Json;
+
+enum class Access { read_only, read_write };
+enum class Order { ascending, descending };
+
+// The operations on the tables a transaction was opened over. Records are decoded JSON objects that
+// carry their own key in `id`. Using a table outside the transaction's set is a programming error.
+class Transaction {
+  public:
+    Transaction(sqlite::Database& db, std::set<std::string> tables, Access access);
+
+    std::optional<Json> get(std::string_view table, const Key& key);
+    // Inserts; fails (and so aborts the transaction) when the key exists.
+    void add(std::string_view table, const Json& record);
+    void add_many(std::string_view table, const std::vector<Json>& records);
+    // Inserts or replaces the whole record.
+    void put(std::string_view table, const Json& record);
+    // Merges the named members into the stored record; a member set to undefined_value() is removed.
+    // Does nothing and answers false when the key is absent.
+    bool update(std::string_view table, const Key& key, const Json& changes);
+    void remove(std::string_view table, const Key& key);
+    void clear(std::string_view table);
+    std::int64_t count(std::string_view table);
+
+    // Every record whose indexed member equals `value`, in key order.
+    std::vector<Json> where(std::string_view table, std::string_view index, const Json& value);
+    std::int64_t count_where(std::string_view table, std::string_view index, const Json& value);
+    std::int64_t remove_where(std::string_view table, std::string_view index, const Json& value);
+
+    // Records that have the indexed member, ordered by it (ties in key order).
+    std::vector<Json> ordered(std::string_view table, std::string_view index, Order order,
+                              std::int64_t offset = 0, std::int64_t limit = -1);
+    // The whole table in primary-key order.
+    std::vector<Json> all(std::string_view table);
+    // Up to `limit` stored (encoded) rows after `after` in key order, handed over as their JSON text.
+    // Answers the key of the last row visited, or nothing when the table had no further rows.
+    std::optional<Key> each_stored(std::string_view table, const std::optional<Key>& after,
+                                   std::int64_t limit,
+                                   const std::function<void(std::string_view doc)>& visit);
+
+    const std::set<std::string>& written_tables() const { return m_written; }
+
+  private:
+    void require(std::string_view table, Access access) const;
+    void write_record(std::string_view table, const Json& record, bool replace);
+
+    sqlite::Database& m_db;
+    std::set<std::string> m_tables;
+    Access m_access;
+    std::set<std::string> m_written;
+};
+
+// The object store "brindle" on SQLite. Opening creates a new store at the current schema version or
+// upgrades an older one in one transaction. Transactions run one at a time; each commit is announced
+// on the change feed.
+class Store {
+  public:
+    // Fails with a message for the user when the file is from a newer Brindle, is not a Brindle
+    // store, or cannot be upgraded (the file is then left as it was).
+    static std::unique_ptr<Store> open(const std::filesystem::path& file, const Clock& clock);
+
+    template <typename Function>
+    auto read(std::initializer_list<std::string_view> tables, Function&& function) {
+        return run(tables, Access::read_only, std::forward<Function>(function));
+    }
+    template <typename Function>
+    auto write(std::initializer_list<std::string_view> tables, Function&& function) {
+        return run(tables, Access::read_write, std::forward<Function>(function));
+    }
+
+    // Replaces the content of every table through `function` in one transaction and announces the
+    // whole store as replaced.
+    void replace_all(const std::function<void(Transaction&)>& function);
+
+    // A reader over a consistent state of the store that does not hold up writers; for long reads.
+    class Snapshot {
+      public:
+        Transaction& transaction() { return *m_transaction; }
+        ~Snapshot();
+
+      private:
+        friend class Store;
+        explicit Snapshot(sqlite::Database db);
+        sqlite::Database m_db;
+        std::unique_ptr<Transaction> m_transaction;
+    };
+    std::unique_ptr<Snapshot> snapshot();
+
+    // Convenience: one operation in its own transaction.
+    std::optional<Json> get(std::string_view table, const Key& key);
+    void add(std::string_view table, const Json& record);
+    void put(std::string_view table, const Json& record);
+    bool update(std::string_view table, const Key& key, const Json& changes);
+
+    bool integrity_ok();
+    ChangeFeed& changes() { return m_changes; }
+    const Clock& clock() const { return m_clock; }
+    const std::filesystem::path& file() const { return m_file; }
+
+  private:
+    Store(sqlite::Database db, std::filesystem::path file, const Clock& clock);
+
+    template <typename Function>
+    auto run(std::initializer_list<std::string_view> names, Access access, Function&& function) {
+        std::set<std::string> tables;
+        for (auto name : names)
+            tables.emplace(name);
+        std::unique_lock lock(m_mutex);
+        begin(access);
+        Transaction transaction(m_db, std::move(tables), access);
+        using Result = decltype(function(transaction));
+        if constexpr (std::is_void_v<Result>) {
+            try {
+                function(transaction);
+                commit();
+            } catch (...) {
+                rollback();
+                throw;
+            }
+            lock.unlock();
+            announce(transaction.written_tables());
+        } else {
+            std::optional<Result> result;
+            try {
+                result.emplace(function(transaction));
+                commit();
+            } catch (...) {
+                rollback();
+                throw;
+            }
+            lock.unlock();
+            announce(transaction.written_tables());
+            return std::move(*result);
+        }
+    }
+
+    void begin(Access access);
+    void commit();
+    void rollback();
+    void announce(const std::set<std::string>& tables);
+
+    std::mutex m_mutex;
+    sqlite::Database m_db;
+    std::filesystem::path m_file;
+    const Clock& m_clock;
+    ChangeFeed m_changes;
+};
+
+} // namespace brindle

@@ -1,0 +1,187 @@
+#include "core/base/failure.h"
+#include "core/store/schema.h"
+#include "core/store/seeding.h"
+#include "core/store/store.h"
+#include "tests/support/temporary_directory.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace brindle {
+
+namespace {
+
+class StoreTest : public ::testing::Test {
+  protected:
+    testing::TemporaryDirectory directory;
+    FixedClock clock{1767225600000};
+    std::unique_ptr<Store> store = Store::open(directory / "brindle.db", clock);
+};
+
+Json client(const std::string& id, const std::string& name) {
+    return Json{{"id", id}, {"name", name}, {"contacts", Json::array()}};
+}
+
+Json entry(const std::string& id, const std::string& client_id, Instant date) {
+    return Json{{"id", id}, {"clientId", client_id}, {"date", instant_value(date)}, {"minutes", 60}};
+}
+
+Json with(Json record, const Json& extra) {
+    for (const auto& [name, value] : extra.items())
+        record[name] = value;
+    return record;
+}
+
+std::vector<std::string> ids(const std::vector<Json>& records) {
+    std::vector<std::string> result;
+    for (const auto& record : records)
+        result.push_back(record["id"].get<std::string>());
+    return result;
+}
+
+} // namespace
+
+TEST_F(StoreTest, NewStoreIsAtTheCurrentVersionWithEveryTable) {
+    auto db = sqlite::Database::open(directory / "brindle.db", sqlite::OpenMode::read_only);
+    EXPECT_EQ(db.user_version(), 90);
+    for (const auto& table : store_tables())
+        EXPECT_TRUE(db.has_table(table.name)) << table.name;
+}
+
+TEST_F(StoreTest, AddGetPutUpdateRemove) {
+    store->add("clients", client("c1", "Acme"));
+    EXPECT_EQ(store->get("clients", "c1")->at("name"), "Acme");
+    EXPECT_FALSE(store->get("clients", "nope"));
+
+    // An update merges named members and removes those named without a value.
+    store->add("timeEntries", with(entry("t1", "c1", 1000), Json{{"invoiceId", "i1"}, {"notes", "x"}}));
+    EXPECT_TRUE(store->update("timeEntries", "t1", Json{{"invoiceId", undefined_value()}, {"minutes", 90}}));
+    Json updated = *store->get("timeEntries", "t1");
+    EXPECT_FALSE(updated.contains("invoiceId"));
+    EXPECT_EQ(updated["minutes"], 90);
+    EXPECT_EQ(updated["notes"], "x");
+    EXPECT_FALSE(store->update("timeEntries", "missing", Json{{"minutes", 1}}));
+    EXPECT_FALSE(store->get("timeEntries", "missing"));
+
+    store->put("clients", client("c1", "Acme Ltd"));
+    EXPECT_EQ(store->get("clients", "c1")->at("name"), "Acme Ltd");
+
+    store->write({"clients"}, [](Transaction& t) {
+        EXPECT_EQ(t.count("clients"), 1);
+        t.remove("clients", "c1");
+        EXPECT_EQ(t.count("clients"), 0);
+    });
+}
+
+TEST_F(StoreTest, AddingAnExistingKeyFailsAndRollsBackTheTransaction) {
+    store->add("clients", client("c1", "Acme"));
+    EXPECT_THROW(store->add("clients", client("c1", "Other")), Failure);
+    EXPECT_THROW(store->write({"clients", "timeEntries"},
+                              [](Transaction& t) {
+                                  t.add("timeEntries", entry("t1", "c1", 0));
+                                  t.put("clients", client("c2", "Second"));
+                                  t.add_many("clients", {client("c3", "Third"), client("c1", "Duplicate")});
+                              }),
+                 Failure);
+    store->read({"clients", "timeEntries"}, [](Transaction& t) {
+        EXPECT_EQ(t.count("timeEntries"), 0);
+        EXPECT_EQ(ids(t.all("clients")), std::vector<std::string>{"c1"});
+        EXPECT_EQ(t.get("clients", "c1")->at("name"), "Acme");
+    });
+}
+
+TEST_F(StoreTest, SpecialValuesSurviveStorage) {
+    Json record = Json{{"id", "x"},
+                       {"clientId", "c"},
+                       {"date", instant_value(-86400000)},
+                       {"gap", undefined_value()},
+                       {"nan", std::numeric_limits<double>::quiet_NaN()},
+                       {"inf", -std::numeric_limits<double>::infinity()},
+                       {"future", Json{{"b", 1}, {"a", nullptr}}}};
+    store->add("timeEntries", record);
+    Json stored = *store->get("timeEntries", "x");
+    EXPECT_EQ(instant_of(stored["date"]), -86400000);
+    EXPECT_TRUE(is_undefined(stored["gap"]));
+    EXPECT_TRUE(std::isnan(stored["nan"].get<double>()));
+    EXPECT_EQ(stored["inf"].get<double>(), -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(stored["future"].dump(), R"({"b":1,"a":null})");
+}
+
+TEST_F(StoreTest, IndexQueries) {
+    store->write({"timeEntries"}, [](Transaction& t) {
+        t.add_many("timeEntries", {entry("e3", "a", 300), entry("e1", "b", 100), entry("e2", "a", 200),
+                                   with(entry("e4", "a", 200), Json{{"invoiceId", "inv"}})});
+    });
+    store->write({"timeEntries"}, [](Transaction& t) {
+        EXPECT_EQ(ids(t.where("timeEntries", "clientId", "a")), (std::vector<std::string>{"e2", "e3", "e4"}));
+        EXPECT_EQ(t.count_where("timeEntries", "clientId", "zzz"), 0);
+        // Records without the member are not in the index.
+        EXPECT_EQ(ids(t.ordered("timeEntries", "invoiceId", Order::ascending)),
+                  std::vector<std::string>{"e4"});
+        EXPECT_EQ(ids(t.where("timeEntries", "date", instant_value(200))),
+                  (std::vector<std::string>{"e2", "e4"}));
+        EXPECT_EQ(ids(t.ordered("timeEntries", "date", Order::descending)),
+                  (std::vector<std::string>{"e3", "e4", "e2", "e1"}));
+        EXPECT_EQ(ids(t.ordered("timeEntries", "date", Order::ascending, 1, 2)),
+                  (std::vector<std::string>{"e2", "e4"}));
+        EXPECT_EQ(t.remove_where("timeEntries", "clientId", "a"), 3);
+        EXPECT_EQ(ids(t.all("timeEntries")), std::vector<std::string>{"e1"});
+    });
+}
+
+TEST_F(StoreTest, TextOrdersByUtf16CodeUnits) {
+    store->write({"clients"}, [](Transaction& t) {
+        t.add_many("clients", {client("1", "apple"), client("2", "\xC3\x89mile"), client("3", "Zebra")});
+    });
+    auto names = store->read({"clients"},
+                             [](Transaction& t) { return t.ordered("clients", "name", Order::ascending); });
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_EQ(names[0]["name"], "Zebra");
+    EXPECT_EQ(names[1]["name"], "apple");
+    EXPECT_EQ(names[2]["name"], "\xC3\x89mile");
+}
+
+TEST_F(StoreTest, ChangeFeedReportsWrittenTablesAfterCommit) {
+    std::vector<Change> seen;
+    store->changes().subscribe([&](const Change& change) { seen.push_back(change); });
+    store->write({"clients", "timeEntries"}, [](Transaction& t) { t.add("clients", client("c", "C")); });
+    store->read({"clients"}, [](Transaction& t) { t.all("clients"); });
+    EXPECT_THROW(store->write({"clients"}, [](Transaction& t) { t.add("clients", client("c", "again")); }),
+                 Failure);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].tables, std::set<std::string>{"clients"});
+    EXPECT_FALSE(seen[0].store_replaced);
+}
+
+TEST_F(StoreTest, SeedingAddsTheSingleRowsOnce) {
+    ensure_settings(*store);
+    ensure_company_profile(*store);
+    EXPECT_EQ(store->get("settings", 1)->dump(), R"({"id":1,"mileageRateInPence":45})");
+    Json profile = *store->get("companyProfile", 1);
+    EXPECT_EQ(profile["name"], "");
+    EXPECT_EQ(profile["address"].dump(),
+              R"({"line1":"","town":"","postcode":"","country":"United Kingdom"})");
+    EXPECT_EQ(profile["signoffMessage"], "Thank you for your business.");
+    EXPECT_EQ(instant_of(profile["updatedAt"]), clock.now());
+
+    store->update("settings", 1, Json{{"mileageRateInPence", 50}});
+    ensure_settings(*store);
+    EXPECT_EQ(store->get("settings", 1)->at("mileageRateInPence"), 50);
+}
+
+TEST_F(StoreTest, SnapshotSeesOneStateWhileWritesGoOn) {
+    store->add("clients", client("c1", "One"));
+    auto snapshot = store->snapshot();
+    EXPECT_EQ(snapshot->transaction().count("clients"), 1);
+    store->add("clients", client("c2", "Two"));
+    EXPECT_EQ(snapshot->transaction().count("clients"), 1);
+    std::vector<std::string> docs;
+    auto last = snapshot->transaction().each_stored("clients", std::nullopt, 10,
+                                                    [&](std::string_view doc) { docs.emplace_back(doc); });
+    EXPECT_EQ(docs, std::vector<std::string>{R"({"id":"c1","name":"One","contacts":[]})"});
+    EXPECT_EQ(last, Key("c1"));
+    EXPECT_FALSE(snapshot->transaction().each_stored("clients", last, 10, [](std::string_view) {}));
+}
+
+} // namespace brindle
