@@ -1,0 +1,120 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { ChangeFeed, type EventStream } from "./events";
+
+class FakeStream extends EventTarget implements EventStream {
+  readyState = 0;
+  closed = false;
+
+  close(): void {
+    this.closed = true;
+    this.readyState = 2;
+  }
+
+  emit(type: string, data?: string): void {
+    this.dispatchEvent(new MessageEvent(type, { data }));
+  }
+}
+
+function setUp() {
+  const streams: FakeStream[] = [];
+  const reload = vi.fn();
+  const feed = new ChangeFeed(
+    () => {
+      const stream = new FakeStream();
+      streams.push(stream);
+      return stream;
+    },
+    reload,
+    1000,
+  );
+  return { feed, streams, reload };
+}
+
+describe("ChangeFeed", () => {
+  beforeEach(() => {
+    vi.useFakeTimers();
+  });
+  afterEach(() => {
+    vi.useRealTimers();
+  });
+
+  it("opens one stream for the page however many subscribe", () => {
+    const { feed, streams } = setUp();
+    feed.start();
+    feed.subscribe(["clients"], () => {});
+    feed.subscribe(["invoices"], () => {});
+    expect(streams).toHaveLength(1);
+  });
+
+  it("tells only the subscribers of a changed table", () => {
+    const { feed, streams } = setUp();
+    const profile = vi.fn();
+    const invoices = vi.fn();
+    feed.subscribe(["companyProfile"], profile);
+    feed.subscribe(["invoices", "timeEntries"], invoices);
+    const stream = streams[0]!;
+
+    stream.emit("change", '{"tables":["timeEntries","settings"]}');
+    expect(profile).not.toHaveBeenCalled();
+    expect(invoices).toHaveBeenCalledTimes(1);
+
+    stream.emit("change", '{"tables":["companyProfile"]}');
+    expect(profile).toHaveBeenCalledTimes(1);
+    expect(invoices).toHaveBeenCalledTimes(1);
+  });
+
+  it("ignores change events it cannot read and stops telling after unsubscribe", () => {
+    const { feed, streams } = setUp();
+    const listener = vi.fn();
+    const unsubscribe = feed.subscribe(["clients"], listener);
+    const stream = streams[0]!;
+
+    for (const data of ["", "not json", "{}", '{"tables":"clients"}', "null"]) {
+      stream.emit("change", data);
+    }
+    expect(listener).not.toHaveBeenCalled();
+
+    unsubscribe();
+    stream.emit("change", '{"tables":["clients"]}');
+    expect(listener).not.toHaveBeenCalled();
+  });
+
+  it("reloads the page when the store was replaced", () => {
+    const { feed, streams, reload } = setUp();
+    feed.start();
+    streams[0]!.emit("reload", "{}");
+    expect(reload).toHaveBeenCalledTimes(1);
+  });
+
+  it("refreshes every subscriber after reconnecting, not on the first connection", () => {
+    const { feed, streams } = setUp();
+    const listener = vi.fn();
+    feed.subscribe(["clients"], listener);
+    const stream = streams[0]!;
+
+    stream.emit("open");
+    expect(listener).not.toHaveBeenCalled();
+
+    // The browser reconnects by itself after a dropped connection.
+    stream.emit("error");
+    stream.emit("open");
+    expect(listener).toHaveBeenCalledTimes(1);
+  });
+
+  it("opens a new stream after the server refused one, and refreshes then", () => {
+    const { feed, streams } = setUp();
+    const listener = vi.fn();
+    feed.subscribe(["clients"], listener);
+    streams[0]!.emit("open");
+
+    streams[0]!.readyState = 2;
+    streams[0]!.emit("error");
+    expect(streams[0]!.closed).toBe(true);
+    expect(streams).toHaveLength(1);
+
+    vi.advanceTimersByTime(1000);
+    expect(streams).toHaveLength(2);
+    streams[1]!.emit("open");
+    expect(listener).toHaveBeenCalledTimes(1);
+  });
+});

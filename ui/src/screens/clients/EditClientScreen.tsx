@@ -1,0 +1,5 @@
+import { ScreenLayout } from "../../components/ScreenLayout";
+
+export function EditClientScreen() {
+  return <ScreenLayout title="Edit client" />;
+}

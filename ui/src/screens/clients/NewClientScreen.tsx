@@ -1,0 +1,5 @@
+import { ScreenLayout } from "../../components/ScreenLayout";
+
+export function NewClientScreen() {
+  return <ScreenLayout title="New client" />;
+}

@@ -1,0 +1,5 @@
+import { ScreenLayout } from "../../components/ScreenLayout";
+
+export function EditExpenseScreen() {
+  return <ScreenLayout title="Edit expense" />;
+}

@@ -1,0 +1,5 @@
+import { ScreenLayout } from "../../components/ScreenLayout";
+
+export function InvoiceHistoryScreen() {
+  return <ScreenLayout title="Invoice history" />;
+}

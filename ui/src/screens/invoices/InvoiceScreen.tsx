@@ -1,0 +1,5 @@
+import { ScreenLayout } from "../../components/ScreenLayout";
+
+export function InvoiceScreen() {
+  return <ScreenLayout title="Invoice" />;
+}

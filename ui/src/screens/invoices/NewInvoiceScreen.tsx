@@ -1,0 +1,5 @@
+import { ScreenLayout } from "../../components/ScreenLayout";
+
+export function NewInvoiceScreen() {
+  return <ScreenLayout title="New invoice" />;
+}

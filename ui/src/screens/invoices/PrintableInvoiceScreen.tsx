@@ -1,0 +1,5 @@
+import { ScreenLayout } from "../../components/ScreenLayout";
+
+export function PrintableInvoiceScreen() {
+  return <ScreenLayout title="Printable invoice" />;
+}

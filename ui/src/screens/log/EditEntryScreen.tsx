@@ -1,0 +1,5 @@
+import { ScreenLayout } from "../../components/ScreenLayout";
+
+export function EditEntryScreen() {
+  return <ScreenLayout title="Edit entry" />;
+}

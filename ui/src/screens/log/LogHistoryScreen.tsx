@@ -1,0 +1,5 @@
+import { ScreenLayout } from "../../components/ScreenLayout";
+
+export function LogHistoryScreen() {
+  return <ScreenLayout title="Log history" />;
+}

@@ -1,0 +1,5 @@
+import { ScreenLayout } from "../../components/ScreenLayout";
+
+export function LogScreen() {
+  return <ScreenLayout title="Log" />;
+}

@@ -1,0 +1,5 @@
+import { ScreenLayout } from "../../components/ScreenLayout";
+
+export function NewEntryScreen() {
+  return <ScreenLayout title="New entry" />;
+}

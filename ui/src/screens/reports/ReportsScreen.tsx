@@ -1,0 +1,5 @@
+import { ScreenLayout } from "../../components/ScreenLayout";
+
+export function ReportsScreen() {
+  return <ScreenLayout title="Reports" />;
+}

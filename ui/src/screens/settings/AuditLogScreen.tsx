@@ -1,0 +1,5 @@
+import { ScreenLayout } from "../../components/ScreenLayout";
+
+export function AuditLogScreen() {
+  return <ScreenLayout title="Audit log" />;
+}

@@ -1,0 +1,5 @@
+import { ScreenLayout } from "../../components/ScreenLayout";
+
+export function ConnectionsScreen() {
+  return <ScreenLayout title="Connections" />;
+}

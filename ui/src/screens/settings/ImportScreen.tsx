@@ -1,0 +1,5 @@
+import { ScreenLayout } from "../../components/ScreenLayout";
+
+export function ImportScreen() {
+  return <ScreenLayout title="Import" />;
+}

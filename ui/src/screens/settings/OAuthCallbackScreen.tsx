@@ -1,0 +1,5 @@
+import { ScreenLayout } from "../../components/ScreenLayout";
+
+export function OAuthCallbackScreen() {
+  return <ScreenLayout title="Signing in" />;
+}
