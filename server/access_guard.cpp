@@ -1,0 +1,78 @@
+#include "server/access_guard.h"
+
+#include "core/store/value.h"
+
+namespace brindle {
+
+namespace {
+
+bool same_secret(const std::string& a, const std::string& b) {
+    if (a.size() != b.size())
+        return false;
+    unsigned char difference = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return difference == 0;
+}
+
+bool changes_state(const std::string& method) { return method != "GET" && method != "HEAD" && method != "OPTIONS"; }
+
+// The request's path and query without the token, for the redirect after the exchange.
+std::string without_token(const http::Request& request) {
+    std::string query;
+    for (const auto& [name, value] : request.query) {
+        if (name == "token")
+            continue;
+        query += (query.empty() ? "?" : "&") + name + "=" + value;
+    }
+    return request.path + query;
+}
+
+} // namespace
+
+http::Response error_response(int status, const std::string& code, const std::string& message) {
+    Json body = Json{{"error", Json{{"code", code}, {"message", message}}}};
+    return http::Response{status, "application/json", body.dump(), {}};
+}
+
+AccessGuard::AccessGuard(std::string token, int port) : m_token(std::move(token)), m_port(port) {}
+
+std::string AccessGuard::cookie_name() const { return "brindle_session_" + std::to_string(m_port); }
+
+bool AccessGuard::is_own_host(const std::string& host) const {
+    std::string port = ":" + std::to_string(m_port);
+    return host == "127.0.0.1" + port || host == "localhost" + port;
+}
+
+bool AccessGuard::is_own_origin(const std::string& origin) const {
+    std::string port = ":" + std::to_string(m_port);
+    return origin == "http://127.0.0.1" + port || origin == "http://localhost" + port;
+}
+
+std::optional<http::Response> AccessGuard::check(const http::Request& request) const {
+    if (!is_own_host(request.header("Host")))
+        return error_response(403, "forbidden_host", "This address is not served here.");
+    std::string origin = request.header("Origin");
+    if (changes_state(request.method) && !origin.empty() && !is_own_origin(origin))
+        return error_response(403, "forbidden_origin", "Requests from other sites are refused.");
+
+    if (auto offered = request.query_value("token"); offered && request.method == "GET") {
+        if (!same_secret(*offered, m_token))
+            return error_response(401, "unauthorized", "This address has expired. Open Brindle again.");
+        http::Response redirect{302, "text/plain", "", {}};
+        redirect.headers.emplace_back("Location", without_token(request));
+        redirect.headers.emplace_back("Set-Cookie",
+                                      cookie_name() + "=" + m_token + "; Path=/; HttpOnly; SameSite=Strict");
+        redirect.headers.emplace_back("Cache-Control", "no-store");
+        return redirect;
+    }
+
+    if (request.path.starts_with("/api/")) {
+        auto cookie = request.cookie(cookie_name());
+        if (!cookie || !same_secret(*cookie, m_token))
+            return error_response(401, "unauthorized", "This page is not signed in to Brindle. Open Brindle again.");
+    }
+    return std::nullopt;
+}
+
+} // namespace brindle

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "server/http/http_server.h"
+
+#include <optional>
+#include <string>
+
+namespace brindle {
+
+// Who may talk to the server: requests addressed to this machine by name (no DNS rebinding), holding
+// the launch's secret, and state changes only from the page's own origin.
+class AccessGuard {
+public:
+    AccessGuard(std::string token, int port);
+
+    // A refusal or the token exchange; nothing when the request may go on to its route.
+    std::optional<http::Response> check(const http::Request& request) const;
+
+    const std::string& token() const { return m_token; }
+    std::string cookie_name() const;
+
+private:
+    bool is_own_host(const std::string& host) const;
+    bool is_own_origin(const std::string& origin) const;
+
+    std::string m_token;
+    int m_port;
+};
+
+http::Response error_response(int status, const std::string& code, const std::string& message);
+
+} // namespace brindle

@@ -1,0 +1,39 @@
+#include "server/api.h"
+
+#include "core/base/log.h"
+#include "server/access_guard.h"
+
+namespace brindle {
+
+void RouteTable::json(std::string_view method, const std::string& pattern, JsonHandler handler) {
+    std::string name = std::string(method) + " " + pattern;
+    m_server.route(method, pattern, [handler = std::move(handler), name](const http::Request& request) {
+        try {
+            http::Response response;
+            response.body = handler(request).dump(-1, ' ', false, Json::error_handler_t::replace);
+            response.headers.emplace_back("Cache-Control", "no-store");
+            return response;
+        } catch (const StoreUnavailable& failure) {
+            return error_response(503, "store_unavailable", failure.what());
+        } catch (const Failure& failure) {
+            return error_response(400, "failed", failure.what());
+        } catch (const std::exception& error) {
+            log_line("Request " + name + " failed: " + error.what());
+        } catch (...) {
+            log_line("Request " + name + " failed");
+        }
+        return error_response(500, "internal", "Something went wrong. Please try again.");
+    });
+}
+
+Json request_json(const http::Request& request) {
+    if (request.body.empty())
+        return Json::object();
+    try {
+        return Json::parse(request.body);
+    } catch (const Json::parse_error&) {
+        throw Failure("The request could not be read.");
+    }
+}
+
+} // namespace brindle

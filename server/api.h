@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/base/failure.h"
+#include "core/store/value.h"
+#include "server/http/http_server.h"
+
+#include <functional>
+#include <string>
+
+namespace brindle {
+
+class StoreHost;
+class EventHub;
+class Preferences;
+struct Api;
+
+// The store could not be opened; answered with 503 so the page can offer to try again.
+class StoreUnavailable : public Failure {
+public:
+    using Failure::Failure;
+};
+
+// What every route may use.
+struct ApiContext {
+    StoreHost& stores;
+    EventHub& events;
+    Preferences& preferences;
+};
+
+// Declares the routes of the API. Each resource adds its own in server/routes/<resource>.cpp.
+class RouteTable {
+public:
+    using JsonHandler = std::function<Json(const http::Request&)>;
+
+    explicit RouteTable(http::Server& server) : m_server(server) {}
+
+    // A route answering JSON. A Failure becomes an error answer with its message; anything else a 500
+    // with a generic message and a log line. No exception leaves a route.
+    void json(std::string_view method, const std::string& pattern, JsonHandler handler);
+    void stream(const std::string& pattern, http::StreamHandler handler) { m_server.stream(pattern, std::move(handler)); }
+
+private:
+    http::Server& m_server;
+};
+
+// Parses a request body as JSON; a body that is not JSON fails with a message for the user.
+Json request_json(const http::Request& request);
+
+void add_frame_routes(RouteTable& routes, ApiContext& context);
+void add_store_routes(RouteTable& routes, ApiContext& context);
+void add_event_routes(RouteTable& routes, ApiContext& context);
+
+} // namespace brindle

@@ -1,0 +1,96 @@
+#include "server/assets.h"
+
+#include <brotli/decode.h>
+
+#include <array>
+#include <utility>
+
+namespace brindle {
+
+namespace {
+
+std::string percent_decode(std::string_view text) {
+    auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    };
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+            out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+            i += 2;
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+const EmbeddedAsset* lookup(std::string_view path) {
+    for (const auto& asset : embedded_assets())
+        if (path == asset.path)
+            return &asset;
+    return nullptr;
+}
+
+std::optional<std::string> decompress(const EmbeddedAsset& asset) {
+    std::string out(asset.original_size, '\0');
+    std::size_t size = out.size();
+    if (BrotliDecoderDecompress(asset.size, asset.data, &size, reinterpret_cast<uint8_t*>(out.data())) !=
+        BROTLI_DECODER_RESULT_SUCCESS)
+        return std::nullopt;
+    out.resize(size);
+    return out;
+}
+
+} // namespace
+
+std::string content_type_for(std::string_view path) {
+    static const std::array<std::pair<std::string_view, std::string_view>, 14> types = {{
+        {".html", "text/html; charset=utf-8"},
+        {".js", "text/javascript; charset=utf-8"},
+        {".css", "text/css; charset=utf-8"},
+        {".json", "application/json"},
+        {".webmanifest", "application/manifest+json"},
+        {".svg", "image/svg+xml"},
+        {".png", "image/png"},
+        {".jpg", "image/jpeg"},
+        {".ico", "image/x-icon"},
+        {".woff2", "font/woff2"},
+        {".woff", "font/woff"},
+        {".txt", "text/plain; charset=utf-8"},
+        {".map", "application/json"},
+        {".wasm", "application/wasm"},
+    }};
+    for (const auto& [extension, type] : types)
+        if (path.ends_with(extension))
+            return std::string(type);
+    return "application/octet-stream";
+}
+
+std::optional<ServedAsset> find_asset(std::string_view request_path) {
+    std::string path = percent_decode(request_path);
+    if (path.ends_with('/'))
+        path.pop_back();
+    if (path.empty())
+        path = "/index.html";
+    const EmbeddedAsset* asset = lookup(path);
+    for (const std::string& candidate : {path + ".html", path + "/index.html", std::string("/index.html")}) {
+        if (asset)
+            break;
+        asset = lookup(candidate);
+    }
+    if (!asset)
+        return std::nullopt;
+    auto body = decompress(*asset);
+    if (!body)
+        return std::nullopt;
+    return ServedAsset{asset->path, content_type_for(asset->path), std::move(*body)};
+}
+
+} // namespace brindle

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/base/clock.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace brindle {
+
+struct ServerOptions {
+    std::filesystem::path data_directory;
+    int port = 0; // 0 lets the system choose
+};
+
+// The local server: the API, the event stream and the interface, on 127.0.0.1 only.
+class BrindleServer {
+public:
+    BrindleServer(ServerOptions options, const Clock& clock);
+    ~BrindleServer();
+
+    // Opens the store (a failure is kept and shown by the page), then binds. Answers the port.
+    int start();
+    // The address to open, carrying this launch's secret.
+    std::string address() const;
+    // Serves until stop().
+    void run();
+    void stop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace brindle

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/base/clock.h"
+#include "core/store/store.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace brindle {
+
+// Owns the open store. Opening can fail (a newer store, a failed upgrade); the server then keeps
+// running so the page can say what is wrong and offer to try again.
+class StoreHost {
+public:
+    StoreHost(std::filesystem::path file, const Clock& clock, std::function<void(const Change&)> on_change);
+
+    // Opens and seeds the store unless it is open. Answers the failure text when it cannot.
+    std::optional<std::string> open();
+    // The open store; throws StoreUnavailable with the reason when there is none.
+    Store& store();
+
+private:
+    std::filesystem::path m_file;
+    const Clock& m_clock;
+    std::function<void(const Change&)> m_on_change;
+    std::mutex m_mutex;
+    std::unique_ptr<Store> m_store;
+    std::string m_failure;
+};
+
+} // namespace brindle
