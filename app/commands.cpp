@@ -41,7 +41,7 @@ struct Arguments {
 };
 
 class UsageError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -86,14 +86,16 @@ void prepare_directory(const std::filesystem::path& directory) {
     std::error_code error;
     std::filesystem::create_directories(directory, error);
     if (error)
-        throw Failure("Brindle could not create its data directory " + directory.string() + ": " + error.message());
+        throw Failure("Brindle could not create its data directory " + directory.string() + ": " +
+                      error.message());
 }
 
 int serve(const Arguments& arguments, std::ostream& out) {
     prepare_directory(arguments.data_directory);
     auto lock = DataDirectoryLock::try_acquire(arguments.data_directory);
     if (!lock)
-        throw Failure("Brindle is already running with the data directory " + arguments.data_directory.string() + ".");
+        throw Failure("Brindle is already running with the data directory " +
+                      arguments.data_directory.string() + ".");
 
     // Signals are taken by one waiting thread; every other thread of the server has them blocked.
     sigset_t stop_signals;
@@ -156,6 +158,7 @@ int import_command(const Arguments& arguments, std::ostream& out) {
     std::stringstream text;
     text << file.rdbuf();
     Json document = parse_export_document(text.str());
+    check_export_header(document);
     check_restorable_version(document);
 
     prepare_directory(arguments.data_directory);

@@ -3,9 +3,8 @@
 #include "core/store/store.h"
 #include "tests/support/temporary_directory.h"
 
-#include <gtest/gtest.h>
-
 #include <fstream>
+#include <gtest/gtest.h>
 #include <limits>
 #include <sstream>
 
@@ -60,7 +59,8 @@ TEST(CommandLine, ExportAndImportRoundTripTheWholeStore) {
     ASSERT_EQ(exported.status, 0) << exported.err;
     auto imported = brindle({"import", (first / "doc.json").string(), "--data-dir", second.path().string()});
     ASSERT_EQ(imported.status, 0) << imported.err;
-    EXPECT_EQ(imported.out, "Imported 1 clients, 0 time entries, 0 mileage entries, 1 invoices and 0 expenses\n");
+    EXPECT_EQ(imported.out,
+              "Imported 1 clients, 0 time entries, 0 mileage entries, 1 invoices and 0 expenses\n");
     auto again = brindle({"export", (second / "doc.json").string(), "--data-dir", second.path().string()});
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(read_text(second / "doc.json"), read_text(first / "doc.json"));
@@ -83,8 +83,10 @@ TEST(CommandLine, RefusedImportsLeaveTheStoreUnchanged) {
         testing::TemporaryDirectory directory;
         fill_store(directory.path());
         std::ofstream(directory / "doc.json") << c.document;
-        auto before = brindle({"export", (directory / "before.json").string(), "--data-dir", directory.path().string()});
-        auto outcome = brindle({"import", (directory / "doc.json").string(), "--data-dir", directory.path().string()});
+        auto before = brindle(
+            {"export", (directory / "before.json").string(), "--data-dir", directory.path().string()});
+        auto outcome =
+            brindle({"import", (directory / "doc.json").string(), "--data-dir", directory.path().string()});
         EXPECT_EQ(outcome.status, 1) << c.document;
         EXPECT_EQ(outcome.err, std::string(c.message) + "\n");
         brindle({"export", (directory / "after.json").string(), "--data-dir", directory.path().string()});
@@ -98,7 +100,8 @@ TEST(CommandLine, ImportRefusesWhileBrindleUsesTheDirectory) {
     brindle({"export", (directory / "doc.json").string(), "--data-dir", directory.path().string()});
     auto running = DataDirectoryLock::try_acquire(directory.path());
     ASSERT_TRUE(running);
-    auto outcome = brindle({"import", (directory / "doc.json").string(), "--data-dir", directory.path().string()});
+    auto outcome =
+        brindle({"import", (directory / "doc.json").string(), "--data-dir", directory.path().string()});
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.err, "Brindle is running with the data directory " + directory.path().string() +
                                ". Close it before importing.\n");

@@ -79,9 +79,12 @@ Json encode_value(const Json& value, const std::string& path, Json& types) {
 
 Json revive(const Json& written, const std::string& type) {
     if (type == "date") {
-        if (written.is_number())
-            return instant_value(static_cast<Instant>(written.get<double>()));
-        return invalid_instant_value();
+        // Dates reach 100,000,000 days either side of 1970; anything else is an invalid date.
+        constexpr double latest = 8.64e15;
+        double ms = written.is_number() ? written.get<double>() : std::nan("");
+        if (!std::isfinite(ms) || ms > latest || ms < -latest)
+            return invalid_instant_value();
+        return instant_value(static_cast<Instant>(ms));
     }
     if (type == "undef")
         return undefined_value();

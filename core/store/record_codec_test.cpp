@@ -72,6 +72,18 @@ TEST(RecordCodec, RecordWithItsOwnTypesMemberIsWrapped) {
     EXPECT_EQ(instant_of(decoded["at"]), 9);
 }
 
+TEST(RecordCodec, DatesOutsideTheRangeOfDatesAreInvalid) {
+    for (const char* text :
+         {R"({"at":1e300,"$types":{"at":"date"}})", R"({"at":-8.7e15,"$types":{"at":"date"}})",
+          R"({"at":"soon","$types":{"at":"date"}})"}) {
+        Json decoded = decode_record(Json::parse(text));
+        EXPECT_TRUE(is_instant(decoded["at"])) << text;
+        EXPECT_FALSE(instant_of(decoded["at"])) << text;
+    }
+    EXPECT_EQ(instant_of(decode_record(Json::parse(R"({"at":-8.64e15,"$types":{"at":"date"}})"))["at"]),
+              -8640000000000000);
+}
+
 TEST(RecordCodec, RefusesBrokenTypeMaps) {
     const char* broken[] = {
         R"({"id":"x","at":1,"$types":{"at":"regexp"}})",

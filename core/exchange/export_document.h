@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/store/store.h"
+
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+namespace brindle {
+
+// The export document: one JSON text holding a whole copy of the store. It is the content of every
+// Drive backup and of the sync file, so documents written by earlier installations must stay readable.
+
+// Writes the document of the store's current state to `out`. Reads one consistent state without
+// holding up writers, streams the stored rows a page at a time in key order (memory does not grow
+// with the store), and writes the connection row without its tokens. Fails when `out` fails.
+void export_store(Store& store, std::ostream& out);
+std::string export_store_text(Store& store);
+
+// The row counts audit details carry: clients, timeEntries, mileageEntries, invoices, expenses.
+Json count_records(Store& store);
+
+// Reads a document's text; text that is not JSON fails with the parser's message.
+Json parse_export_document(std::string_view text);
+
+// The checks of a document's leading members, in order, with their messages; import_store runs them
+// too. Callers check the header before the version gate, so that a file that is no export document
+// is named as such.
+void check_export_header(const Json& document);
+
+// The schema version gate, applied before importing a backup: refuses documents whose
+// data.databaseVersion (0 when absent) is older than the oldest restorable schema or newer than this
+// program's.
+void check_restorable_version(const Json& document);
+
+// Replaces the content of the store with the document. All or nothing: the header is checked before
+// anything is touched, then emptying every table, refilling it and repairing the clients (documents
+// may come from older schemas) happen in one transaction, so a document that fails part-way leaves
+// the old content in place. The local connection row is never replaced, removed or filled from a
+// document. Records are added, not overwritten, so two records with one key fail the import.
+void import_store(Store& store, const Json& document);
+
+} // namespace brindle
