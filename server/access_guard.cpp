@@ -15,7 +15,9 @@ bool same_secret(const std::string& a, const std::string& b) {
     return difference == 0;
 }
 
-bool changes_state(const std::string& method) { return method != "GET" && method != "HEAD" && method != "OPTIONS"; }
+bool changes_state(const std::string& method) {
+    return method != "GET" && method != "HEAD" && method != "OPTIONS";
+}
 
 // The request's path and query without the token, for the redirect after the exchange.
 std::string without_token(const http::Request& request) {
@@ -37,7 +39,9 @@ http::Response error_response(int status, const std::string& code, const std::st
 
 AccessGuard::AccessGuard(std::string token, int port) : m_token(std::move(token)), m_port(port) {}
 
-std::string AccessGuard::cookie_name() const { return "brindle_session_" + std::to_string(m_port); }
+std::string AccessGuard::cookie_name() const {
+    return "brindle_session_" + std::to_string(m_port);
+}
 
 bool AccessGuard::is_own_host(const std::string& host) const {
     std::string port = ":" + std::to_string(m_port);
@@ -70,7 +74,8 @@ std::optional<http::Response> AccessGuard::check(const http::Request& request) c
     if (request.path.starts_with("/api/")) {
         auto cookie = request.cookie(cookie_name());
         if (!cookie || !same_secret(*cookie, m_token))
-            return error_response(401, "unauthorized", "This page is not signed in to Brindle. Open Brindle again.");
+            return error_response(401, "unauthorized",
+                                  "This page is not signed in to Brindle. Open Brindle again.");
     }
     return std::nullopt;
 }

@@ -10,7 +10,7 @@ namespace brindle {
 // Who may talk to the server: requests addressed to this machine by name (no DNS rebinding), holding
 // the launch's secret, and state changes only from the page's own origin.
 class AccessGuard {
-public:
+  public:
     AccessGuard(std::string token, int port);
 
     // A refusal or the token exchange; nothing when the request may go on to its route.
@@ -19,7 +19,7 @@ public:
     const std::string& token() const { return m_token; }
     std::string cookie_name() const;
 
-private:
+  private:
     bool is_own_host(const std::string& host) const;
     bool is_own_origin(const std::string& origin) const;
 

@@ -6,7 +6,8 @@ namespace brindle {
 
 namespace {
 
-http::Request request(std::string method, std::string path, std::vector<std::pair<std::string, std::string>> headers,
+http::Request request(std::string method, std::string path,
+                      std::vector<std::pair<std::string, std::string>> headers,
                       std::multimap<std::string, std::string> query = {}) {
     http::Request r;
     r.method = std::move(method);
@@ -34,9 +35,12 @@ TEST(AccessGuard, AnswersEachKindOfRequest) {
         {"no host", request("GET", "/api/frame", {{"Cookie", cookie}}), 403},
         {"api without cookie", request("GET", "/api/frame", {{"Host", "127.0.0.1:4100"}}), 401},
         {"api with a wrong cookie",
-         request("GET", "/api/frame", {{"Host", "127.0.0.1:4100"}, {"Cookie", "brindle_session_4100=guess"}}), 401},
+         request("GET", "/api/frame", {{"Host", "127.0.0.1:4100"}, {"Cookie", "brindle_session_4100=guess"}}),
+         401},
         {"cookie of another launch",
-         request("GET", "/api/frame", {{"Host", "127.0.0.1:4100"}, {"Cookie", "brindle_session_4200=secret"}}), 401},
+         request("GET", "/api/frame",
+                 {{"Host", "127.0.0.1:4100"}, {"Cookie", "brindle_session_4200=secret"}}),
+         401},
         {"api with cookie", request("GET", "/api/frame", {{"Host", "127.0.0.1:4100"}, {"Cookie", cookie}}),
          std::nullopt},
         {"post from own page",
@@ -48,7 +52,8 @@ TEST(AccessGuard, AnswersEachKindOfRequest) {
                  {{"Host", "127.0.0.1:4100"}, {"Cookie", cookie}, {"Origin", "http://evil.example"}}),
          403},
         {"post from another port",
-         request("DELETE", "/api/x", {{"Host", "127.0.0.1:4100"}, {"Cookie", cookie}, {"Origin", "http://localhost:9"}}),
+         request("DELETE", "/api/x",
+                 {{"Host", "127.0.0.1:4100"}, {"Cookie", cookie}, {"Origin", "http://localhost:9"}}),
          403},
         {"token exchange", request("GET", "/", {{"Host", "127.0.0.1:4100"}}, {{"token", "secret"}}), 302},
         {"wrong token", request("GET", "/", {{"Host", "127.0.0.1:4100"}}, {{"token", "secreT"}}), 401},

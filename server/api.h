@@ -16,7 +16,7 @@ struct Api;
 
 // The store could not be opened; answered with 503 so the page can offer to try again.
 class StoreUnavailable : public Failure {
-public:
+  public:
     using Failure::Failure;
 };
 
@@ -29,7 +29,7 @@ struct ApiContext {
 
 // Declares the routes of the API. Each resource adds its own in server/routes/<resource>.cpp.
 class RouteTable {
-public:
+  public:
     using JsonHandler = std::function<Json(const http::Request&)>;
 
     explicit RouteTable(http::Server& server) : m_server(server) {}
@@ -37,9 +37,11 @@ public:
     // A route answering JSON. A Failure becomes an error answer with its message; anything else a 500
     // with a generic message and a log line. No exception leaves a route.
     void json(std::string_view method, const std::string& pattern, JsonHandler handler);
-    void stream(const std::string& pattern, http::StreamHandler handler) { m_server.stream(pattern, std::move(handler)); }
+    void stream(const std::string& pattern, http::StreamHandler handler) {
+        m_server.stream(pattern, std::move(handler));
+    }
 
-private:
+  private:
     http::Server& m_server;
 };
 

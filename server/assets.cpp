@@ -1,8 +1,7 @@
 #include "server/assets.h"
 
-#include <brotli/decode.h>
-
 #include <array>
+#include <brotli/decode.h>
 #include <utility>
 
 namespace brindle {

@@ -36,7 +36,7 @@ TEST(Assets, EveryRoutePathReceivesThePageAndFilesKeepTheirType) {
 TEST(Assets, ContentTypesFollowTheExtension) {
     const std::pair<const char*, const char*> cases[] = {
         {"/a.js", "text/javascript; charset=utf-8"}, {"/brindle-logo.png", "image/png"},
-        {"/favicon.svg", "image/svg+xml"},          {"/manifest.webmanifest", "application/manifest+json"},
+        {"/favicon.svg", "image/svg+xml"},           {"/manifest.webmanifest", "application/manifest+json"},
         {"/.htaccess", "application/octet-stream"},
     };
     for (const auto& [path, type] : cases)

@@ -82,7 +82,9 @@ int BrindleServer::start() {
     add_store_routes(routes, impl.context);
     add_event_routes(routes, impl.context);
 
-    auto unknown = [](const http::Request&) { return error_response(404, "not_found", "There is no such request."); };
+    auto unknown = [](const http::Request&) {
+        return error_response(404, "not_found", "There is no such request.");
+    };
     for (auto method : {"GET", "POST", "PUT", "PATCH", "DELETE"})
         impl.http.route(method, "/api/.*", unknown);
     impl.http.route("GET", ".*", [&impl](const http::Request& request) { return impl.serve_asset(request); });
@@ -93,7 +95,9 @@ std::string BrindleServer::address() const {
     return "http://127.0.0.1:" + std::to_string(m_impl->port) + "/?token=" + m_impl->guard->token();
 }
 
-void BrindleServer::run() { m_impl->http.run(); }
+void BrindleServer::run() {
+    m_impl->http.run();
+}
 
 void BrindleServer::stop() {
     m_impl->events.close();

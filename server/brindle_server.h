@@ -15,7 +15,7 @@ struct ServerOptions {
 
 // The local server: the API, the event stream and the interface, on 127.0.0.1 only.
 class BrindleServer {
-public:
+  public:
     BrindleServer(ServerOptions options, const Clock& clock);
     ~BrindleServer();
 
@@ -27,7 +27,7 @@ public:
     void run();
     void stop();
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };

@@ -65,6 +65,8 @@ void EventHub::close() {
     m_subscriptions.clear();
 }
 
-std::string format_event(const EventHub::Event& event) { return "event: " + event.name + "\ndata: " + event.data + "\n\n"; }
+std::string format_event(const EventHub::Event& event) {
+    return "event: " + event.name + "\ndata: " + event.data + "\n\n";
+}
 
 } // namespace brindle

@@ -14,19 +14,19 @@ namespace brindle {
 // Fans events out to every open event stream. Each stream has its own queue; a stream that falls far
 // behind is told to reload instead of being sent every change.
 class EventHub {
-public:
+  public:
     struct Event {
         std::string name;
         std::string data; // JSON text
     };
 
     class Subscription {
-    public:
+      public:
         // The next event, or nothing when `wait` passed without one. Answers "closed" once the hub closed.
         std::optional<Event> next(std::chrono::milliseconds wait);
         bool closed() const;
 
-    private:
+      private:
         friend class EventHub;
         mutable std::mutex m_mutex;
         std::condition_variable m_ready;
@@ -40,7 +40,7 @@ public:
     // Ends every stream (the server is stopping).
     void close();
 
-private:
+  private:
     std::mutex m_mutex;
     std::set<std::shared_ptr<Subscription>> m_subscriptions;
     bool m_closed = false;

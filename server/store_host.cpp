@@ -9,7 +9,8 @@
 
 namespace brindle {
 
-StoreHost::StoreHost(std::filesystem::path file, const Clock& clock, std::function<void(const Change&)> on_change)
+StoreHost::StoreHost(std::filesystem::path file, const Clock& clock,
+                     std::function<void(const Change&)> on_change)
     : m_file(std::move(file)), m_clock(clock), m_on_change(std::move(on_change)) {}
 
 std::optional<std::string> StoreHost::open() {

@@ -15,7 +15,7 @@ namespace brindle {
 // Owns the open store. Opening can fail (a newer store, a failed upgrade); the server then keeps
 // running so the page can say what is wrong and offer to try again.
 class StoreHost {
-public:
+  public:
     StoreHost(std::filesystem::path file, const Clock& clock, std::function<void(const Change&)> on_change);
 
     // Opens and seeds the store unless it is open. Answers the failure text when it cannot.
@@ -23,7 +23,7 @@ public:
     // The open store; throws StoreUnavailable with the reason when there is none.
     Store& store();
 
-private:
+  private:
     std::filesystem::path m_file;
     const Clock& m_clock;
     std::function<void(const Change&)> m_on_change;

@@ -3,9 +3,8 @@
 //
 //   embed_assets <dist folder> <output.cpp>
 
-#include <brotli/encode.h>
-
 #include <algorithm>
+#include <brotli/encode.h>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -59,14 +58,15 @@ int main(int argc, char** argv) {
         std::string packed = compress(read_file(files[i]));
         out << "const unsigned char asset_" << i << "[] = {";
         for (size_t k = 0; k < packed.size(); ++k)
-            out << (k % 24 == 0 ? "\n" : "") << static_cast<unsigned>(static_cast<unsigned char>(packed[k])) << ',';
+            out << (k % 24 == 0 ? "\n" : "") << static_cast<unsigned>(static_cast<unsigned char>(packed[k]))
+                << ',';
         out << "};\n";
     }
     out << "\nconst EmbeddedAsset table[] = {\n";
     for (size_t i = 0; i < files.size(); ++i) {
         std::string path = "/" + fs::relative(files[i], root).generic_string();
-        out << "    {\"" << path << "\", asset_" << i << ", sizeof asset_" << i << ", " << fs::file_size(files[i])
-            << "},\n";
+        out << "    {\"" << path << "\", asset_" << i << ", sizeof asset_" << i << ", "
+            << fs::file_size(files[i]) << "},\n";
     }
     out << "};\n\n} // namespace\n\nstd::span<const EmbeddedAsset> embedded_assets() { return table; }\n\n"
         << "} // namespace brindle\n";

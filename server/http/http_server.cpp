@@ -1,9 +1,8 @@
 #include "server/http/http_server.h"
 
-#include <httplib.h>
-
 #include <algorithm>
 #include <cctype>
+#include <httplib.h>
 #include <stdexcept>
 
 namespace brindle::http {
@@ -12,7 +11,8 @@ namespace {
 
 bool same_name(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -107,19 +107,22 @@ void Server::route(std::string_view method, const std::string& pattern, Handler 
 }
 
 void Server::stream(const std::string& pattern, StreamHandler handler) {
-    m_impl->server.Get(pattern, [handler = std::move(handler)](const httplib::Request& in, httplib::Response& out) {
-        auto stream = std::make_shared<Stream>(handler(convert(in)));
-        out.set_header("Cache-Control", "no-store");
-        out.set_chunked_content_provider(
-            stream->content_type,
-            [stream](std::size_t, httplib::DataSink& sink) {
-                return stream->next([&sink](std::string_view chunk) { return sink.write(chunk.data(), chunk.size()); });
-            },
-            [stream](bool) {
-                if (stream->done)
-                    stream->done();
-            });
-    });
+    m_impl->server.Get(pattern,
+                       [handler = std::move(handler)](const httplib::Request& in, httplib::Response& out) {
+                           auto stream = std::make_shared<Stream>(handler(convert(in)));
+                           out.set_header("Cache-Control", "no-store");
+                           out.set_chunked_content_provider(
+                               stream->content_type,
+                               [stream](std::size_t, httplib::DataSink& sink) {
+                                   return stream->next([&sink](std::string_view chunk) {
+                                       return sink.write(chunk.data(), chunk.size());
+                                   });
+                               },
+                               [stream](bool) {
+                                   if (stream->done)
+                                       stream->done();
+                               });
+                       });
 }
 
 void Server::guard(Guard guard) {
@@ -146,8 +149,12 @@ int Server::bind(const std::string& host, int port) {
     return port;
 }
 
-void Server::run() { m_impl->server.listen_after_bind(); }
+void Server::run() {
+    m_impl->server.listen_after_bind();
+}
 
-void Server::stop() { m_impl->server.stop(); }
+void Server::stop() {
+    m_impl->server.stop();
+}
 
 } // namespace brindle::http

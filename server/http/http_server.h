@@ -48,7 +48,7 @@ using StreamHandler = std::function<Stream(const Request&)>;
 using Guard = std::function<std::optional<Response>(const Request&)>;
 
 class Server {
-public:
+  public:
     Server();
     ~Server();
 
@@ -63,7 +63,7 @@ public:
     void run();
     void stop();
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };
