@@ -1,5 +1,6 @@
 #include "core/store/schema.h"
 
+#include <cctype>
 #include <stdexcept>
 
 namespace brindle {
@@ -40,8 +41,26 @@ std::string schema_declaration(const TableSchema& table) {
     return text;
 }
 
-std::string index_expression(std::string_view member) {
+std::string_view member_collation(std::string_view table, std::string_view member) {
+    if ((table == "clients" && member == "name") || (table == "invoices" && member == "number"))
+        return "utf16";
+    return "BINARY";
+}
+
+std::string member_sql(std::string_view table, std::string_view member) {
+    bool plain = !member.empty() && std::isalpha(static_cast<unsigned char>(member[0]));
+    for (char c : member)
+        plain = plain && std::isalnum(static_cast<unsigned char>(c));
+    if (!plain)
+        throw std::logic_error("member names in queries are plain words: " + std::string(member));
+    for (auto index : table_schema(table).indexes)
+        if (index == member)
+            return "\"" + std::string(member) + "\"";
     return "json_extract(doc, '$." + std::string(member) + "')";
+}
+
+std::string collated_member_sql(std::string_view table, std::string_view member) {
+    return member_sql(table, member) + " COLLATE " + std::string(member_collation(table, member));
 }
 
 void create_tables(sqlite::Database& db, int version) {
@@ -49,14 +68,21 @@ void create_tables(sqlite::Database& db, int version) {
         if (table.since_version > version)
             continue;
         std::string name(table.name);
-        // Keys are ids, fixed keys and year labels; the whole record is the JSON text in `doc`.
+        // The record is the JSON text in `doc`; each indexed member is copied into a column of its own
+        // when the record is written, so that indexes on it can answer counts and ranges alone.
+        std::string columns;
+        for (auto member : table.indexes)
+            columns += ", \"" + std::string(member) + "\"";
         db.exec("CREATE TABLE IF NOT EXISTS \"" + name +
-                "\" (id BLOB NOT NULL PRIMARY KEY, doc TEXT NOT NULL) WITHOUT ROWID");
-        for (auto member : table.indexes) {
-            std::string expression = index_expression(member);
+                "\" (id BLOB NOT NULL PRIMARY KEY, doc TEXT NOT NULL" + columns + ") WITHOUT ROWID");
+        for (auto member : table.indexes)
             db.exec("CREATE INDEX IF NOT EXISTS \"" + name + "." + std::string(member) + "\" ON \"" + name +
-                    "\" (" + expression + " COLLATE utf16) WHERE " + expression + " IS NOT NULL");
-        }
+                    "\" (\"" + std::string(member) + "\" COLLATE " +
+                    std::string(member_collation(table.name, member)) + ")");
+        // Work not yet invoiced, by day, without reading every billed entry.
+        if (table.name == "timeEntries" || table.name == "mileageEntries")
+            db.exec("CREATE INDEX IF NOT EXISTS \"" + name + ".unbilled\" ON \"" + name +
+                    "\" (\"date\") WHERE \"invoiceId\" IS NULL");
     }
 }
 

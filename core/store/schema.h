@@ -28,8 +28,15 @@ bool is_store_table(std::string_view name);
 // The primary key declaration followed by the index declarations, as in "id,clientId,date,invoiceId".
 std::string schema_declaration(const TableSchema& table);
 
-// The SQL expression of an indexed member, as used by the index and by queries on it.
-std::string index_expression(std::string_view member);
+// The collation a member is compared and ordered with: the store's UTF-16 key order for names and
+// numbers people read, plain bytes for ids, statuses and numbers (where it is the same and cheaper).
+std::string_view member_collation(std::string_view table, std::string_view member);
+
+// The SQL expression of a member of the table's records: the column that holds the value of an indexed
+// member, or the member read from the JSON text for any other. Member names must be plain words.
+std::string member_sql(std::string_view table, std::string_view member);
+// The member with its collation, for comparisons and ordering that indexes can serve.
+std::string collated_member_sql(std::string_view table, std::string_view member);
 
 // Creates the tables and indexes that exist at `version` and are not there yet.
 void create_tables(sqlite::Database& db, int version);

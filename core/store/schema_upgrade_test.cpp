@@ -17,7 +17,8 @@ void build_old_store(const std::filesystem::path& file, int version,
     auto db = sqlite::Database::open(file, sqlite::OpenMode::read_write_create);
     create_tables(db, version);
     for (const auto& doc : clients) {
-        sqlite::Statement insert(db, "INSERT INTO clients (id, doc) VALUES (?, ?)");
+        sqlite::Statement insert(
+            db, "INSERT INTO clients (id, doc, name) VALUES (?1, ?2, json_extract(?2, '$.name'))");
         insert.bind(1, Json::parse(doc)["id"].get<std::string>()).bind(2, doc);
         insert.step();
     }

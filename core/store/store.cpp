@@ -5,6 +5,7 @@
 #include "core/store/record_codec.h"
 #include "core/store/schema.h"
 
+#include <cctype>
 #include <stdexcept>
 
 namespace brindle {
@@ -104,10 +105,22 @@ std::optional<Json> Transaction::get(std::string_view table, const Key& key) {
 void Transaction::write_record(std::string_view table, const Json& record, bool replace) {
     require(table, Access::read_write);
     const Key& key = key_of(record);
+    const auto& indexes = table_schema(table).indexes;
+    std::string columns = "id, doc";
+    std::string values = "?, ?";
+    for (auto member : indexes) {
+        columns += ", \"" + std::string(member) + "\"";
+        values += ", ?";
+    }
     sqlite::Statement statement(m_db, std::string(replace ? "INSERT OR REPLACE" : "INSERT") + " INTO " +
-                                          quoted(table) + " (id, doc) VALUES (?, ?)");
+                                          quoted(table) + " (" + columns + ") VALUES (" + values + ")");
     bind_key(statement, 1, key);
     statement.bind(2, stored_text(record));
+    int position = 3;
+    for (auto member : indexes) {
+        auto value = record.find(std::string(member));
+        bind_member(statement, position++, value == record.end() ? Json(nullptr) : *value);
+    }
     try {
         statement.step();
     } catch (const sqlite::Error& error) {
@@ -175,7 +188,7 @@ std::vector<Json> Transaction::where(std::string_view table, std::string_view in
     require(table, Access::read_only);
     check_index(table, index);
     sqlite::Statement statement(m_db, "SELECT id, doc FROM " + quoted(table) + " WHERE " +
-                                          index_expression(index) + " COLLATE utf16 = ? ORDER BY id");
+                                          collated_member_sql(table, index) + " = ? ORDER BY id");
     bind_member(statement, 1, value);
     return read_all(statement);
 }
@@ -184,7 +197,7 @@ std::int64_t Transaction::count_where(std::string_view table, std::string_view i
     require(table, Access::read_only);
     check_index(table, index);
     sqlite::Statement statement(m_db, "SELECT count(*) FROM " + quoted(table) + " WHERE " +
-                                          index_expression(index) + " COLLATE utf16 = ?");
+                                          collated_member_sql(table, index) + " = ?");
     bind_member(statement, 1, value);
     statement.step();
     return statement.column_int(0);
@@ -193,8 +206,8 @@ std::int64_t Transaction::count_where(std::string_view table, std::string_view i
 std::int64_t Transaction::remove_where(std::string_view table, std::string_view index, const Json& value) {
     require(table, Access::read_write);
     check_index(table, index);
-    sqlite::Statement statement(m_db, "DELETE FROM " + quoted(table) + " WHERE " + index_expression(index) +
-                                          " COLLATE utf16 = ?");
+    sqlite::Statement statement(m_db, "DELETE FROM " + quoted(table) + " WHERE " +
+                                          collated_member_sql(table, index) + " = ?");
     bind_member(statement, 1, value);
     statement.step();
     std::int64_t removed = sqlite3_changes(m_db.handle());
@@ -207,13 +220,119 @@ std::vector<Json> Transaction::ordered(std::string_view table, std::string_view 
                                        std::int64_t offset, std::int64_t limit) {
     require(table, Access::read_only);
     check_index(table, index);
-    std::string expression = index_expression(index);
+    std::string expression = member_sql(table, index);
     std::string direction = order == Order::ascending ? " ASC" : " DESC";
     sqlite::Statement statement(m_db, "SELECT id, doc FROM " + quoted(table) + " WHERE " + expression +
-                                          " IS NOT NULL ORDER BY " + expression + " COLLATE utf16" +
+                                          " IS NOT NULL ORDER BY " + collated_member_sql(table, index) +
                                           direction + ", id" + direction + " LIMIT ? OFFSET ?");
     statement.bind(1, limit).bind(2, offset);
     return read_all(statement);
+}
+
+namespace {
+
+std::string placeholders(std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i)
+        text += i == 0 ? "?" : ", ?";
+    return text;
+}
+
+} // namespace
+
+std::string Transaction::where_clause(std::string_view table, const Query& query,
+                                      std::vector<Json>& parameters) const {
+    std::string clause;
+    for (const auto& condition : query.where) {
+        // A unary plus keeps the planner from using an index for the term.
+        std::string unindexed = query.walk_order ? "+" : "";
+        std::string column = unindexed + member_sql(table, condition.member);
+        std::string member = unindexed + collated_member_sql(table, condition.member);
+        std::string term;
+        switch (condition.kind) {
+        case Condition::Kind::equals:
+            term = member + " = ?";
+            parameters.push_back(condition.value);
+            break;
+        case Condition::Kind::absent:
+            term = column + " IS NULL";
+            break;
+        case Condition::Kind::present:
+            term = column + " IS NOT NULL";
+            break;
+        case Condition::Kind::at_least:
+            term = member + " >= ?";
+            parameters.push_back(condition.value);
+            break;
+        case Condition::Kind::at_most:
+            term = member + " <= ?";
+            parameters.push_back(condition.value);
+            break;
+        case Condition::Kind::refers_to:
+        case Condition::Kind::refers_to_none: {
+            require(condition.table, Access::read_only);
+            std::string targets =
+                "SELECT id FROM \"" + std::string(table_schema(condition.table).name) + "\"";
+            if (!condition.values.empty() || condition.match == Condition::Match::one_of) {
+                targets += " WHERE " + collated_member_sql(condition.table, condition.field) +
+                           (condition.match == Condition::Match::all_but ? " NOT IN (" : " IN (") +
+                           placeholders(condition.values.size()) + ")";
+                parameters.insert(parameters.end(), condition.values.begin(), condition.values.end());
+            }
+            if (condition.kind == Condition::Kind::refers_to)
+                term = member + " IN (" + targets + ")";
+            else
+                term = "(" + column + " IS NULL OR " + member + " NOT IN (" + targets + "))";
+            break;
+        }
+        }
+        clause += (clause.empty() ? " WHERE " : " AND ") + term;
+    }
+    return clause;
+}
+
+std::vector<Json> Transaction::select(std::string_view table, const Query& query) {
+    require(table, Access::read_only);
+    std::vector<Json> parameters;
+    std::string sql = "SELECT id, doc FROM " + quoted(table) + where_clause(table, query, parameters);
+    if (!query.order_by.empty()) {
+        std::string column = member_sql(table, query.order_by);
+        std::string expression = collated_member_sql(table, query.order_by);
+        sql += (query.where.empty() ? " WHERE " : " AND ") + column + " IS NOT NULL ORDER BY " + expression +
+               (query.order == Order::ascending ? " ASC" : " DESC") + ", id ASC";
+    } else {
+        sql += " ORDER BY id ASC";
+    }
+    sql += " LIMIT ? OFFSET ?";
+    sqlite::Statement statement(m_db, sql);
+    int position = 1;
+    for (const auto& parameter : parameters)
+        bind_member(statement, position++, parameter);
+    statement.bind(position, query.limit).bind(position + 1, query.offset);
+    return read_all(statement);
+}
+
+std::int64_t Transaction::count(std::string_view table, const Query& query) {
+    require(table, Access::read_only);
+    // Records that refer to none of a set are counted as all the others less those that refer to one
+    // of it: two index counts instead of a test of every record.
+    for (std::size_t i = 0; i < query.where.size(); ++i) {
+        if (query.where[i].kind != Condition::Kind::refers_to_none)
+            continue;
+        Query others = query;
+        others.where.erase(others.where.begin() + static_cast<std::ptrdiff_t>(i));
+        Query referring = query;
+        referring.where[i].kind = Condition::Kind::refers_to;
+        return count(table, others) - count(table, referring);
+    }
+    std::vector<Json> parameters;
+    sqlite::Statement statement(m_db, "SELECT count(*) FROM " + quoted(table) +
+                                          where_clause(table, query, parameters));
+    int position = 1;
+    for (const auto& parameter : parameters)
+        bind_member(statement, position++, parameter);
+    statement.step();
+    return statement.column_int(0);
 }
 
 std::vector<Json> Transaction::all(std::string_view table) {
@@ -284,8 +403,13 @@ void refuse_unusable(sqlite::Database& db) {
 void prepare_schema(sqlite::Database& db) {
     int raw_version = db.user_version();
     int version = raw_version / raw_versions_per_schema_version;
-    if (version == current_schema_version)
+    if (version == current_schema_version) {
+        // Indexes added since the store was made are created on the way in.
+        db.exec("BEGIN IMMEDIATE");
+        create_tables(db, current_schema_version);
+        db.exec("COMMIT");
         return;
+    }
 
     db.exec("BEGIN IMMEDIATE");
     try {
@@ -311,6 +435,10 @@ std::unique_ptr<Store> Store::open(const std::filesystem::path& file, const Cloc
         db.exec("PRAGMA journal_mode = WAL");
         db.exec("PRAGMA synchronous = FULL");
         prepare_schema(db);
+        // Fresh statistics on every open let the planner tell a handful of open invoices from
+        // thousands of paid ones; the sampling limit keeps this to milliseconds on large stores.
+        db.exec("PRAGMA analysis_limit = 1000");
+        db.exec("ANALYZE");
         return std::unique_ptr<Store>(new Store(std::move(db), file, clock));
     } catch (const sqlite::Error& error) {
         throw Failure("Brindle could not open its data file " + file.string() + ": " + error.what());

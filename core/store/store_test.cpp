@@ -185,3 +185,59 @@ TEST_F(StoreTest, SnapshotSeesOneStateWhileWritesGoOn) {
 }
 
 } // namespace brindle
+
+namespace brindle {
+
+TEST_F(StoreTest, SelectAndCountWithConditions) {
+    store->write({"invoices", "timeEntries"}, [](Transaction& t) {
+        t.add_many("invoices",
+                   {Json{{"id", "draft"}, {"status", "draft"}}, Json{{"id", "void"}, {"status", "void"}},
+                    Json{{"id", "paid"}, {"status", "paid"}}});
+        t.add_many("timeEntries",
+                   {with(entry("a", "c1", 100), Json{{"invoiceId", "draft"}}),
+                    with(entry("b", "c1", 300), Json{{"invoiceId", "void"}}),
+                    with(entry("c", "c2", 200), Json{{"invoiceId", "gone"}}), entry("d", "c2", 300),
+                    with(entry("e", "c1", 400), Json{{"invoiceId", "paid"}})});
+    });
+    auto run = [&](std::vector<Condition> where) {
+        return store->read({"invoices", "timeEntries"}, [&](Transaction& t) {
+            Query query{where, "date", Order::descending};
+            EXPECT_EQ(t.count("timeEntries", query),
+                      static_cast<std::int64_t>(t.select("timeEntries", query).size()));
+            return ids(t.select("timeEntries", query));
+        });
+    };
+    const std::vector<Json> not_void = {Json("void")};
+    struct Case {
+        const char* what;
+        std::vector<Condition> where;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"everything, newest first, ties in key order", {}, {"e", "b", "d", "c", "a"}},
+        {"equals", {Condition::equals("clientId", "c2")}, {"d", "c"}},
+        {"absent", {Condition::absent("invoiceId")}, {"d"}},
+        {"present", {Condition::present("invoiceId")}, {"e", "b", "c", "a"}},
+        {"range",
+         {Condition::at_least("date", instant_value(200)), Condition::at_most("date", instant_value(300))},
+         {"b", "d", "c"}},
+        {"refers to an open invoice",
+         {Condition::refers_to("invoiceId", "invoices", "status", {Json("draft"), Json("sent")})},
+         {"a"}},
+        {"refers to any invoice but a void one",
+         {Condition::refers_to("invoiceId", "invoices", "status", not_void, Condition::Match::all_but)},
+         {"e", "a"}},
+        {"no invoice, a missing one or a void one",
+         {Condition::refers_to_none("invoiceId", "invoices", "status", not_void, Condition::Match::all_but)},
+         {"b", "d", "c"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(run(c.where), c.expected) << c.what;
+
+    auto page = store->read({"timeEntries"}, [](Transaction& t) {
+        return ids(t.select("timeEntries", Query{{}, "date", Order::descending, 1, 2}));
+    });
+    EXPECT_EQ(page, (std::vector<std::string>{"b", "d"}));
+}
+
+} // namespace brindle

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/format/money.h"
+#include "core/store/value.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brindle {
+
+// Billing state of a time or mileage entry: "unbilled", "billed" (when the detailed setting is off),
+// or the status of its invoice, "draft", "printed", "sent" or "paid".
+using EntryStatus = std::string;
+
+// The invoice statuses of work that is raised but not yet paid or voided.
+const std::vector<std::string>& in_flight_statuses();
+
+// Finds an invoice by id; nothing when there is none.
+using InvoiceLookup = std::function<std::optional<Json>(const std::string& id)>;
+
+// Unbilled without an invoice; "billed" when `detailed` is off; otherwise the invoice's status, or
+// "unbilled" again when the invoice is missing or void.
+EntryStatus entry_status(const Json& entry, const InvoiceLookup& invoices, bool detailed);
+
+struct StatusBadge {
+    std::string label;
+    std::string background;
+    std::string color;
+};
+StatusBadge status_badge(std::string_view status);
+Json badge_json(const StatusBadge& badge);
+
+enum class WorkKind { time, mileage };
+std::string_view kind_name(WorkKind kind);
+std::string_view table_of(WorkKind kind);
+
+// (minutes ÷ 60) × rate in double precision, rounded half up: 11 minutes at 330 pence give 60.
+Money time_value(std::int64_t minutes, std::int64_t rate_in_pence);
+
+// The money value of an entry on the log screens: time by its own rate, else its client's first
+// rate, else 0 (charges not included); mileage at the current mileage rate.
+Money work_item_value(WorkKind kind, const Json& entry, const std::optional<Json>& client,
+                      std::int64_t mileage_rate_in_pence);
+
+// Settings row 1 as readers see it: a missing row or member means 45 pence a mile and the simple
+// status.
+struct SettingsView {
+    std::int64_t mileage_rate_in_pence = 45;
+    bool detailed_entry_status = false;
+};
+SettingsView settings_view(const std::optional<Json>& settings);
+
+// A number member as an integer, or `fallback` when it is missing or not a number.
+std::int64_t integer_member(const Json& record, const char* name, std::int64_t fallback = 0);
+std::string text_member(const Json& record, const char* name);
+
+} // namespace brindle

@@ -1,0 +1,104 @@
+#include "core/format/money.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace brindle {
+
+namespace {
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+std::string grouped(std::uint64_t whole) {
+    std::string digits = std::to_string(whole);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
+std::string two_decimals(std::int64_t hundredths) {
+    std::uint64_t magnitude = hundredths < 0 ? 0 - static_cast<std::uint64_t>(hundredths) : hundredths;
+    std::string cents = std::to_string(magnitude % 100);
+    return (hundredths < 0 ? "-" : "") + std::to_string(magnitude / 100) + "." +
+           (cents.size() == 1 ? "0" : "") + cents;
+}
+
+} // namespace
+
+double round_half_up(double value) {
+    double floor = std::floor(value);
+    return value - floor >= 0.5 ? floor + 1 : floor;
+}
+
+std::string format_money(Money pence) {
+    std::uint64_t magnitude = pence < 0 ? 0 - static_cast<std::uint64_t>(pence) : pence;
+    std::string cents = std::to_string(magnitude % 100);
+    return std::string(pence < 0 ? "-" : "") + "£" + grouped(magnitude / 100) + "." +
+           (cents.size() == 1 ? "0" : "") + cents;
+}
+
+std::optional<Money> parse_pounds(std::string_view text) {
+    std::size_t at = 0;
+    while (at < text.size() && is_blank(text[at]))
+        ++at;
+    std::size_t start = at;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+        ++at;
+    std::size_t digits = 0;
+    while (at < text.size() && is_digit(text[at]))
+        ++at, ++digits;
+    if (at < text.size() && text[at] == '.') {
+        ++at;
+        while (at < text.size() && is_digit(text[at]))
+            ++at, ++digits;
+    }
+    if (digits == 0)
+        return std::nullopt;
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        std::size_t exponent = at + 1;
+        if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-'))
+            ++exponent;
+        if (exponent < text.size() && is_digit(text[exponent])) {
+            at = exponent;
+            while (at < text.size() && is_digit(text[at]))
+                ++at;
+        }
+    }
+    std::string number(text.substr(start, at - start));
+    double pence = round_half_up(std::strtod(number.c_str(), nullptr) * 100);
+    // Amounts beyond what pence can count are no amounts at all.
+    if (!std::isfinite(pence) || std::fabs(pence) > 9.0e15)
+        return std::nullopt;
+    return static_cast<Money>(pence);
+}
+
+std::string pounds_text(Money pence) {
+    return two_decimals(pence);
+}
+
+std::string hours_text(std::int64_t minutes) {
+    return two_decimals(static_cast<std::int64_t>(round_half_up(static_cast<double>(minutes) / 60 * 100)));
+}
+
+std::string format_duration(std::int64_t minutes) {
+    std::int64_t hours = minutes / 60;
+    std::int64_t rest = minutes % 60;
+    if (hours == 0)
+        return std::to_string(rest) + "m";
+    if (rest == 0)
+        return std::to_string(hours) + "h";
+    return std::to_string(hours) + "h " + std::to_string(rest) + "m";
+}
+
+} // namespace brindle
