@@ -51,5 +51,7 @@ Json request_json(const http::Request& request);
 void add_frame_routes(RouteTable& routes, ApiContext& context);
 void add_store_routes(RouteTable& routes, ApiContext& context);
 void add_event_routes(RouteTable& routes, ApiContext& context);
+void add_log_routes(RouteTable& routes, ApiContext& context);
+void add_settings_routes(RouteTable& routes, ApiContext& context);
 
 } // namespace brindle

@@ -81,6 +81,8 @@ int BrindleServer::start() {
     add_frame_routes(routes, impl.context);
     add_store_routes(routes, impl.context);
     add_event_routes(routes, impl.context);
+    add_log_routes(routes, impl.context);
+    add_settings_routes(routes, impl.context);
 
     auto unknown = [](const http::Request&) {
         return error_response(404, "not_found", "There is no such request.");

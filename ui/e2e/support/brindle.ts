@@ -1,11 +1,13 @@
 // Runs `brindle serve` on a fresh data directory for a test.
-import { type ChildProcess, spawn } from "node:child_process";
+import { type ChildProcess, execFile, spawn } from "node:child_process";
 import { existsSync } from "node:fs";
 import { mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { createInterface } from "node:readline";
 import { fileURLToPath } from "node:url";
+import { promisify } from "node:util";
+import type { ExportDocument } from "./storeDocument";
 
 const uiDir = path.resolve(
   path.dirname(fileURLToPath(import.meta.url)),
@@ -15,6 +17,13 @@ const uiDir = path.resolve(
 export const brindleBin = process.env.BRINDLE_BIN
   ? path.resolve(process.env.BRINDLE_BIN)
   : path.resolve(uiDir, "../build/brindle");
+
+/** Files of tests/data, the store documents shared with the C++ tests. */
+export const testDataDir = path.resolve(uiDir, "../tests/data");
+
+// Calendar days are local midnights: the program and the documents the
+// tests build agree on London time, whatever the machine's zone.
+const serverEnv = { ...process.env, TZ: "Europe/London" };
 
 const addressLine =
   /^Brindle is running at (http:\/\/127\.0\.0\.1:(\d+))\/\?token=(\S+)$/;
@@ -34,6 +43,32 @@ export interface StartOptions {
   dataDir?: string;
   /** Device preferences written to prefs.json before the server starts. */
   prefs?: Record<string, string>;
+  /**
+   * A store imported with `brindle import` before the server starts: a
+   * document, or the path of a document file.
+   */
+  store?: ExportDocument | string;
+}
+
+async function importStore(
+  dataDir: string,
+  store: ExportDocument | string,
+): Promise<void> {
+  const file =
+    typeof store === "string" ? store : path.join(dataDir, "seed.json");
+  if (typeof store !== "string") {
+    await writeFile(file, JSON.stringify(store));
+  }
+  try {
+    await promisify(execFile)(
+      brindleBin,
+      ["import", file, "--data-dir", dataDir],
+      { env: serverEnv },
+    );
+  } catch (error) {
+    const stderr = (error as { stderr?: string }).stderr ?? "";
+    throw new Error(`brindle import failed\n${stderr}`);
+  }
 }
 
 function waitForAddress(child: ChildProcess): Promise<RegExpExecArray> {
@@ -75,11 +110,19 @@ export async function startBrindle(
       JSON.stringify(options.prefs),
     );
   }
+  if (options.store !== undefined) {
+    try {
+      await importStore(dataDir, options.store);
+    } catch (error) {
+      if (ownsDataDir) await rm(dataDir, { recursive: true, force: true });
+      throw error;
+    }
+  }
 
   const child = spawn(
     brindleBin,
     ["serve", "--data-dir", dataDir, "--port", "0"],
-    { stdio: ["ignore", "pipe", "pipe"] },
+    { stdio: ["ignore", "pipe", "pipe"], env: serverEnv },
   );
   const exited = new Promise<void>((resolve) =>
     child.once("exit", () => resolve()),

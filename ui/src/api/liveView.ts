@@ -9,18 +9,28 @@ export interface LiveView<T> {
   error: ApiError | undefined;
 }
 
+export interface LiveViewOptions<T> {
+  /** Shown until the first answer arrives. */
+  initial?: T;
+  /**
+   * The screen state the fetcher's query depends on (filters, a page size),
+   * as text: a change fetches again. The last answer stays shown meanwhile.
+   */
+  query?: string;
+}
+
 /**
- * Fetches a view and fetches it again whenever one of `tables` changes.
- * Only the answer to the latest fetch is kept, so a slow earlier answer
- * never overwrites a newer one.
+ * Fetches a view and fetches it again whenever one of `tables` changes or
+ * the query changes. Only the answer to the latest fetch is kept, so a slow
+ * earlier answer never overwrites a newer one.
  */
 export function useLiveView<T>(
   fetcher: () => Promise<T>,
   tables: readonly string[],
-  initial?: T,
+  options: LiveViewOptions<T> = {},
 ): LiveView<T> {
   const [view, setView] = useState<LiveView<T>>({
-    data: initial,
+    data: options.initial,
     error: undefined,
   });
   const fetcherRef = useRef(fetcher);
@@ -29,6 +39,7 @@ export function useLiveView<T>(
   });
 
   const tableKey = tables.join("\n");
+  const query = options.query ?? "";
   useEffect(() => {
     let latest = 0;
     let active = true;
@@ -54,7 +65,7 @@ export function useLiveView<T>(
       active = false;
       unsubscribe();
     };
-  }, [tableKey]);
+  }, [tableKey, query]);
 
   return view;
 }

@@ -5,7 +5,7 @@ import "./Header.css";
 const liveTables = ["companyProfile"];
 
 export function Header({ initial }: { initial: FrameView }) {
-  const { data } = useLiveView(getFrame, liveTables, initial);
+  const { data } = useLiveView(getFrame, liveTables, { initial });
   const name = data?.companyName?.trim() ?? "";
   const logo = data?.logoDataUrl;
 

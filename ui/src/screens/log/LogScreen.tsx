@@ -1,5 +1,124 @@
-import { ScreenLayout } from "../../components/ScreenLayout";
+import { useState } from "react";
+import { getLogHome, logTables } from "../../api/log";
+import { useLiveView } from "../../api/liveView";
+import { Icon } from "../../components/Icon";
+import { Link } from "../../components/Link";
+import { ViewError } from "../../components/ViewError";
+import { LogSection } from "./LogSection";
+import "./LogScreen.css";
 
+const historyPath = "/log/history";
+
+function newEntryPath(type: "time" | "mileage", today: string): string {
+  return `/log/new?${new URLSearchParams({ type, date: today })}`;
+}
+
+/** The Log tab: unbilled work and work in flight by day, the history link, and the new-entry buttons. */
 export function LogScreen() {
-  return <ScreenLayout title="Log" />;
+  const { data, error } = useLiveView(getLogHome, logTables);
+  // Both sections start expanded each time the screen opens.
+  const [unbilledOpen, setUnbilledOpen] = useState(true);
+  const [inFlightOpen, setInFlightOpen] = useState(true);
+
+  return (
+    <div className="log-screen">
+      <header className="log-band log-header">
+        <h1 className="log-header__title">Log</h1>
+        {data && data.figures.length > 0 && (
+          <p className="log-header__figures">
+            {data.figures.map((figure, index) => (
+              <span
+                key={index}
+                className={
+                  figure.accent
+                    ? "log-header__figure log-header__figure--accent"
+                    : "log-header__figure"
+                }
+              >
+                {figure.text}
+              </span>
+            ))}
+          </p>
+        )}
+      </header>
+
+      <div className="log-band log-screen__body">
+        <ViewError error={error} />
+        {data && (
+          <>
+            {data.unbilled ? (
+              <LogSection
+                id="log-unbilled"
+                section={data.unbilled}
+                open={unbilledOpen}
+                onToggle={() => setUnbilledOpen((open) => !open)}
+              />
+            ) : (
+              <div className="log-empty">
+                <Icon
+                  name="checkCircle"
+                  size={56}
+                  strokeWidth={1.25}
+                  className="log-empty__icon"
+                />
+                <p className="log-empty__text">
+                  Nothing unbilled — all caught up
+                </p>
+              </div>
+            )}
+            {data.inFlight && (
+              <LogSection
+                id="log-in-flight"
+                section={data.inFlight}
+                open={inFlightOpen}
+                onToggle={() => setInFlightOpen((open) => !open)}
+              />
+            )}
+          </>
+        )}
+      </div>
+
+      <section className="log-band log-history" aria-labelledby="log-history">
+        <div className="log-history__head">
+          <h2 id="log-history" className="log-caption">
+            History
+          </h2>
+          <Link to={historyPath} className="link log-history__filter">
+            <Icon name="sliders" size={16} />
+            Filter &amp; search
+          </Link>
+        </div>
+        <Link to={historyPath} className="log-history__all">
+          <span className="log-history__all-label">
+            View all logged entries
+          </span>
+          <span className="log-history__total">{data?.totalLabel}</span>
+          <Icon
+            name="chevronRight"
+            size={16}
+            className="log-history__chevron"
+          />
+        </Link>
+      </section>
+
+      {data && (
+        <nav className="log-band log-actions" aria-label="New entry">
+          <Link
+            to={newEntryPath("time", data.today)}
+            className="log-action log-action--time"
+          >
+            <Icon name="clock" size={20} strokeWidth={2} />
+            Log Time
+          </Link>
+          <Link
+            to={newEntryPath("mileage", data.today)}
+            className="log-action log-action--mileage"
+          >
+            <Icon name="car" size={20} strokeWidth={2} />
+            Log Mileage
+          </Link>
+        </nav>
+      )}
+    </div>
+  );
 }

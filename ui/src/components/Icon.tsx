@@ -1,0 +1,83 @@
+import type { ReactNode } from "react";
+
+export type IconName =
+  | "clock"
+  | "car"
+  | "checkCircle"
+  | "sliders"
+  | "chevronUp"
+  | "chevronDown"
+  | "chevronRight"
+  | "arrowLeft"
+  | "close";
+
+// Outline drawings on a 24-unit grid with round strokes in the text colour,
+// like the tab icons, so they sit together on one screen.
+const drawings: Record<IconName, ReactNode> = {
+  clock: (
+    <>
+      <circle cx="12" cy="12" r="9" />
+      <path d="M12 7v5l3.25 2" />
+    </>
+  ),
+  car: (
+    <>
+      <path d="M5 11.5 6.6 7a2 2 0 0 1 1.9-1.4h7a2 2 0 0 1 1.9 1.4l1.6 4.5" />
+      <path d="M3.5 17v-3.5a2 2 0 0 1 2-2h13a2 2 0 0 1 2 2V17a1 1 0 0 1-1 1h-15a1 1 0 0 1-1-1z" />
+      <path d="M5.5 18v1.5M18.5 18v1.5" />
+      <circle cx="7.5" cy="14.75" r="1" fill="currentColor" stroke="none" />
+      <circle cx="16.5" cy="14.75" r="1" fill="currentColor" stroke="none" />
+    </>
+  ),
+  checkCircle: (
+    <>
+      <circle cx="12" cy="12" r="9" />
+      <path d="m8.25 12.25 2.5 2.5 5-5.25" />
+    </>
+  ),
+  sliders: (
+    <>
+      <path d="M4 6h9M17 6h3M4 12h3M11 12h9M4 18h11M19 18h1" />
+      <circle cx="15" cy="6" r="2" />
+      <circle cx="9" cy="12" r="2" />
+      <circle cx="17" cy="18" r="2" />
+    </>
+  ),
+  chevronUp: <path d="m6 15 6-6 6 6" />,
+  chevronDown: <path d="m6 9 6 6 6-6" />,
+  chevronRight: <path d="m9 6 6 6-6 6" />,
+  arrowLeft: <path d="M19 12H5M11 18l-6-6 6-6" />,
+  close: <path d="M6 6l12 12M18 6 6 18" />,
+};
+
+/** A decorative outline icon; the text beside it carries the meaning. */
+export function Icon({
+  name,
+  size = 20,
+  strokeWidth = 1.75,
+  className,
+}: {
+  name: IconName;
+  size?: number;
+  strokeWidth?: number;
+  className?: string;
+}) {
+  return (
+    <svg
+      className={className}
+      width={size}
+      height={size}
+      viewBox="0 0 24 24"
+      fill="none"
+      stroke="currentColor"
+      strokeWidth={strokeWidth}
+      strokeLinecap="round"
+      strokeLinejoin="round"
+      aria-hidden="true"
+      focusable="false"
+      data-icon={name}
+    >
+      {drawings[name]}
+    </svg>
+  );
+}
