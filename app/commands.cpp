@@ -5,15 +5,20 @@
 #include "core/exchange/export_document.h"
 #include "core/store/data_directory.h"
 #include "core/store/store.h"
+#include "host/desktop_host.h"
 #include "server/brindle_server.h"
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <pthread.h>
 #include <sstream>
 #include <thread>
+#include <unistd.h>
 
 namespace brindle {
 
@@ -21,8 +26,10 @@ namespace {
 
 constexpr const char* usage = R"(Usage: brindle [command] [options]
 
+Without a command Brindle opens its window (or, with no display, serves for a browser).
+
 Commands:
-  serve          Run Brindle for a browser on this machine and print its address (the default)
+  serve          Run Brindle for a browser on this machine and print its address
   export FILE    Write the whole store to FILE as an export document
   import FILE    Replace the whole store with the export document in FILE
 
@@ -34,7 +41,7 @@ Options:
 )";
 
 struct Arguments {
-    std::string command = "serve";
+    std::string command; // empty: the window, or serve without a display
     std::optional<std::string> file;
     std::filesystem::path data_directory = default_data_directory();
     int port = 0;
@@ -71,13 +78,13 @@ Arguments parse(const std::vector<std::string>& list) {
                 throw UsageError("unknown command " + item);
             arguments.command = item;
             have_command = true;
-        } else if (!arguments.file && arguments.command != "serve") {
+        } else if (!arguments.file && (arguments.command == "export" || arguments.command == "import")) {
             arguments.file = item;
         } else {
             throw UsageError("unexpected argument " + item);
         }
     }
-    if (arguments.command != "serve" && !arguments.file)
+    if ((arguments.command == "export" || arguments.command == "import") && !arguments.file)
         throw UsageError(arguments.command + " needs a file name");
     return arguments;
 }
@@ -90,38 +97,119 @@ void prepare_directory(const std::filesystem::path& directory) {
                       error.message());
 }
 
-int serve(const Arguments& arguments, std::ostream& out) {
+DataDirectoryLock lock_data_directory(const Arguments& arguments) {
     prepare_directory(arguments.data_directory);
     auto lock = DataDirectoryLock::try_acquire(arguments.data_directory);
     if (!lock)
         throw Failure("Brindle is already running with the data directory " +
                       arguments.data_directory.string() + ".");
+    return std::move(*lock);
+}
 
-    // Signals are taken by one waiting thread; every other thread of the server has them blocked.
-    sigset_t stop_signals;
-    sigemptyset(&stop_signals);
-    sigaddset(&stop_signals, SIGINT);
-    sigaddset(&stop_signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
-
-    SystemClock clock;
-    BrindleServer server(ServerOptions{arguments.data_directory, arguments.port}, clock);
+void start_server(BrindleServer& server) {
     try {
         server.start();
     } catch (const std::runtime_error& error) {
         throw Failure(std::string("Brindle could not start its server: ") + error.what());
     }
-    std::thread waiter([&] {
-        int received = 0;
-        sigwait(&stop_signals, &received);
+}
+
+// Turns SIGINT and SIGTERM into a wake-up for one waiting thread. The signals are caught rather than
+// blocked, because libraries start threads of their own before main() (JavaScriptCore's heap
+// scavenger does) and the system may hand a signal to any of them.
+class StopSignals {
+  public:
+    StopSignals() {
+        if (::pipe2(m_pipe, O_CLOEXEC) != 0)
+            throw Failure("Brindle could not set up its signal handling.");
+        s_write_end = m_pipe[1];
+        struct sigaction action {};
+        action.sa_handler = [](int) {
+            char byte = 1;
+            [[maybe_unused]] auto ignored = ::write(s_write_end, &byte, 1);
+        };
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGINT, &action, nullptr);
+        sigaction(SIGTERM, &action, nullptr);
+    }
+    ~StopSignals() {
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
+        ::close(m_pipe[0]);
+        ::close(m_pipe[1]);
+    }
+
+    // Blocks until a stop signal arrives or release() is called.
+    void wait() {
+        char byte;
+        while (::read(m_pipe[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+    }
+    void release() {
+        char byte = 0;
+        [[maybe_unused]] auto ignored = ::write(m_pipe[1], &byte, 1);
+    }
+
+  private:
+    static inline int s_write_end = -1;
+    int m_pipe[2];
+};
+
+// Stops the server whose run() goes on in another thread; `running` turns false when run() returns.
+// The server ignores stop() until run() has begun, so it is asked again until run() has returned.
+void stop_server(BrindleServer& server, const std::atomic<bool>& running) {
+    while (running) {
         server.stop();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+int serve(const Arguments& arguments, std::ostream& out) {
+    auto lock = lock_data_directory(arguments);
+    std::signal(SIGPIPE, SIG_IGN);
+    StopSignals stop_signals;
+
+    SystemClock clock;
+    BrindleServer server(ServerOptions{arguments.data_directory, arguments.port}, clock);
+    start_server(server);
+    std::atomic<bool> running = true;
+    std::thread waiter([&] {
+        stop_signals.wait();
+        stop_server(server, running);
     });
     out << "Brindle is running at " << server.address() << std::endl;
     server.run();
+    running = false;
     // run() also ends when the server fails; make sure the waiter is released either way.
-    pthread_kill(waiter.native_handle(), SIGTERM);
+    stop_signals.release();
     waiter.join();
+    return 0;
+}
+
+// The window on the main thread, the server on a thread of its own; closing the window stops both.
+int open_window(const Arguments& arguments) {
+    auto lock = lock_data_directory(arguments);
+    std::signal(SIGPIPE, SIG_IGN);
+    DesktopHost host;
+
+    SystemClock clock;
+    BrindleServer server(ServerOptions{arguments.data_directory, arguments.port}, clock);
+    start_server(server);
+    std::atomic<bool> running = true;
+    std::thread serving([&] {
+        server.run();
+        running = false;
+    });
+    try {
+        host.run(server.address());
+    } catch (...) {
+        stop_server(server, running);
+        serving.join();
+        throw;
+    }
+    stop_server(server, running);
+    serving.join();
     return 0;
 }
 
@@ -195,6 +283,11 @@ int run_command_line(const std::vector<std::string>& list, std::ostream& out, st
             return export_command(arguments, out);
         if (arguments.command == "import")
             return import_command(arguments, out);
+        if (arguments.command == "serve")
+            return serve(arguments, out);
+        if (display_available())
+            return open_window(arguments);
+        err << "No display is available, so Brindle serves for a browser instead." << std::endl;
         return serve(arguments, out);
     } catch (const UsageError& error) {
         err << "brindle: " << error.what() << "\n\n" << usage;

@@ -1,6 +1,7 @@
 // brindle: the command line.
 //
-//   brindle [serve] [--port N] [--data-dir DIR]   serve Brindle on 127.0.0.1 and print its address
+//   brindle [--port N] [--data-dir DIR]           open Brindle's window (serve without a display)
+//   brindle serve [--port N] [--data-dir DIR]     serve Brindle on 127.0.0.1 and print its address
 //   brindle export FILE [--data-dir DIR]          write the whole store as an export document
 //   brindle import FILE [--data-dir DIR]          replace the store with an export document
 
