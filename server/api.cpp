@@ -15,6 +15,10 @@ void RouteTable::json(std::string_view method, const std::string& pattern, JsonH
             return response;
         } catch (const StoreUnavailable& failure) {
             return error_response(503, "store_unavailable", failure.what());
+        } catch (const NotFound& failure) {
+            return error_response(404, "not_found", failure.what());
+        } catch (const Invalid& failure) {
+            return error_response(400, "invalid", failure.what());
         } catch (const Failure& failure) {
             return error_response(400, "failed", failure.what());
         } catch (const std::exception& error) {

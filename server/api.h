@@ -12,10 +12,23 @@ namespace brindle {
 class StoreHost;
 class EventHub;
 class Preferences;
+class EditLease;
 struct Api;
 
 // The store could not be opened; answered with 503 so the page can offer to try again.
 class StoreUnavailable : public Failure {
+  public:
+    using Failure::Failure;
+};
+
+// The request names a record that does not exist: answered with 404 and the code "not_found".
+class NotFound : public Failure {
+  public:
+    using Failure::Failure;
+};
+
+// A check the user can put right failed (the message says which): 400 with the code "invalid".
+class Invalid : public Failure {
   public:
     using Failure::Failure;
 };
@@ -25,6 +38,7 @@ struct ApiContext {
     StoreHost& stores;
     EventHub& events;
     Preferences& preferences;
+    EditLease& lease; // the process's one edit lease
 };
 
 // Declares the routes of the API. Each resource adds its own in server/routes/<resource>.cpp.
@@ -53,5 +67,7 @@ void add_store_routes(RouteTable& routes, ApiContext& context);
 void add_event_routes(RouteTable& routes, ApiContext& context);
 void add_log_routes(RouteTable& routes, ApiContext& context);
 void add_settings_routes(RouteTable& routes, ApiContext& context);
+void add_client_routes(RouteTable& routes, ApiContext& context);
+void add_lease_routes(RouteTable& routes, ApiContext& context);
 
 } // namespace brindle

@@ -3,6 +3,7 @@
 #include "core/base/uuid.h"
 #include "core/store/data_directory.h"
 #include "core/store/preferences.h"
+#include "core/sync/edit_lease.h"
 #include "server/access_guard.h"
 #include "server/api.h"
 #include "server/assets.h"
@@ -39,7 +40,7 @@ struct BrindleServer::Impl {
                      else
                          events.publish({"change", change_event_data(change).dump()});
                  }),
-          context{stores, events, preferences} {}
+          context{stores, events, preferences, lease} {}
 
     http::Response serve_asset(const http::Request& request) {
         auto asset = find_asset(request.path);
@@ -59,6 +60,8 @@ struct BrindleServer::Impl {
     EventHub events;
     Preferences preferences;
     StoreHost stores;
+    // No lease provider yet: editing needs no lease until the sync coordinator supplies one.
+    EditLease lease;
     ApiContext context;
     http::Server http;
     std::unique_ptr<AccessGuard> guard;
@@ -83,6 +86,8 @@ int BrindleServer::start() {
     add_event_routes(routes, impl.context);
     add_log_routes(routes, impl.context);
     add_settings_routes(routes, impl.context);
+    add_client_routes(routes, impl.context);
+    add_lease_routes(routes, impl.context);
 
     auto unknown = [](const http::Request&) {
         return error_response(404, "not_found", "There is no such request.");

@@ -45,6 +45,22 @@ std::string new_uuid() {
            "-" + text.substr(20);
 }
 
+bool is_canonical_uuid(std::string_view text) {
+    if (text.size() != 36)
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (c != '-')
+                return false;
+        } else if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
+            return false;
+        }
+    }
+    char variant = text[19];
+    return text[14] == '4' && (variant == '8' || variant == '9' || variant == 'a' || variant == 'b');
+}
+
 std::string random_hex(std::size_t count) {
     std::string bytes(count, '\0');
     fill(reinterpret_cast<std::uint8_t*>(bytes.data()), count);

@@ -1,0 +1,473 @@
+#include "core/domain/clients.h"
+
+#include "core/base/failure.h"
+#include "core/base/text.h"
+#include "core/base/uuid.h"
+#include "core/domain/connection.h"
+#include "core/domain/entry_status.h"
+#include "core/format/calendar.h"
+#include "core/store/store.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace brindle {
+
+namespace {
+
+constexpr const char* unreadable_form = "The client form could not be read.";
+
+// Members the form may leave out; saving an existing client without them removes them.
+constexpr const char* optional_members[] = {"defaultDescription", "phone", "chargeableItems", "invoiceCycle",
+                                            "notes"};
+
+bool is_frequency(std::string_view text) {
+    return text == "weekly" || text == "fortnightly" || text == "monthly" || text == "quarterly";
+}
+
+bool is_weekly(std::string_view frequency) {
+    return frequency == "weekly" || frequency == "fortnightly";
+}
+
+// ---- Reading a stored client
+
+std::string amount_text(const Json& row, const char* name) {
+    auto member = row.find(name);
+    if (member == row.end() || !member->is_number())
+        return {};
+    return pounds_text(integer_member(row, name));
+}
+
+std::vector<AmountRow> amount_rows(const Json& client, const char* list, const char* amount) {
+    std::vector<AmountRow> rows;
+    auto stored = client.find(list);
+    if (stored == client.end() || !stored->is_array())
+        return rows;
+    for (const auto& row : *stored) {
+        if (!row.is_object())
+            continue;
+        rows.push_back({text_member(row, "id"), text_member(row, "description"), amount_text(row, amount)});
+    }
+    return rows;
+}
+
+// ---- Reading the page's form state
+
+std::string text_in(const Json& object, const char* name) {
+    auto member = object.find(name);
+    if (member == object.end() || member->is_null())
+        return {};
+    if (!member->is_string())
+        throw Failure(unreadable_form);
+    return member->get<std::string>();
+}
+
+int integer_in(const Json& object, const char* name, int fallback) {
+    auto member = object.find(name);
+    if (member == object.end() || member->is_null())
+        return fallback;
+    if (!member->is_number())
+        throw Failure(unreadable_form);
+    double value = member->get<double>();
+    if (!(value >= INT_MIN && value <= INT_MAX) || value != static_cast<double>(static_cast<int>(value)))
+        throw Failure(unreadable_form);
+    return static_cast<int>(value);
+}
+
+const Json& object_in(const Json& object, const char* name) {
+    static const Json empty = Json::object();
+    auto member = object.find(name);
+    if (member == object.end() || member->is_null())
+        return empty;
+    if (!member->is_object())
+        throw Failure(unreadable_form);
+    return *member;
+}
+
+const Json& array_in(const Json& object, const char* name) {
+    static const Json empty = Json::array();
+    auto member = object.find(name);
+    if (member == object.end() || member->is_null())
+        return empty;
+    if (!member->is_array())
+        throw Failure(unreadable_form);
+    return *member;
+}
+
+std::vector<AmountRow> amount_rows_in(const Json& body, const char* name) {
+    std::vector<AmountRow> rows;
+    for (const auto& row : array_in(body, name)) {
+        if (!row.is_object())
+            throw Failure(unreadable_form);
+        std::string amount;
+        if (auto typed = row.find("amount"); typed != row.end() && typed->is_number())
+            amount = typed->dump(); // a number input's value sent as a number
+        else
+            amount = text_in(row, "amount");
+        rows.push_back({text_in(row, "id"), text_in(row, "description"), amount});
+    }
+    return rows;
+}
+
+// ---- Building the record
+
+std::string row_id(const std::string& id) {
+    return is_canonical_uuid(id) ? id : new_uuid();
+}
+
+Json amount_list(const std::vector<AmountRow>& rows, const char* amount_name) {
+    Json list = Json::array();
+    for (const auto& row : rows) {
+        Json element = Json::object();
+        element["id"] = row_id(row.id);
+        element["description"] = trim(row.description);
+        element[amount_name] = parse_pounds(row.amount).value_or(0);
+        list.push_back(std::move(element));
+    }
+    return list;
+}
+
+Json contact_list(const std::vector<ContactRow>& rows) {
+    Json list = Json::array();
+    for (const auto& row : rows) {
+        std::string name = trim(row.name);
+        std::string email = trim(row.email);
+        if (name.empty() && email.empty())
+            continue;
+        Json contact = Json::object();
+        contact["id"] = row_id(row.id);
+        contact["name"] = name;
+        set_optional_text(contact, "email", email);
+        set_optional_text(contact, "role", row.role);
+        list.push_back(std::move(contact));
+    }
+    return list;
+}
+
+// The stored cycle keeps its anchors in range whatever the page sent. Without a Google connection a
+// recorded reminder is left out: the event stays in the calendar, no longer managed.
+Json invoice_cycle(const InvoiceCycleForm& form, bool connected) {
+    Json cycle = Json::object();
+    cycle["frequency"] = form.frequency;
+    if (is_weekly(form.frequency))
+        cycle["anchorDay"] = std::clamp(form.anchor_day, 0, 6);
+    else
+        cycle["anchorDay"] = std::clamp(form.anchor_day, 1, 28);
+    if (form.frequency == "quarterly")
+        cycle["anchorMonth"] = std::clamp(form.anchor_month, 1, 12);
+    if (form.calendar && !form.calendar->calendar_id.empty() && connected) {
+        cycle["calendarId"] = form.calendar->calendar_id;
+        cycle["calendarEventId"] = form.calendar->calendar_event_id;
+        cycle["calendarName"] = form.calendar->calendar_name;
+    }
+    return cycle;
+}
+
+Json address_record(const AddressForm& form) {
+    Json address = Json::object();
+    address["line1"] = trim(form.line1);
+    set_optional_text(address, "line2", form.line2);
+    address["town"] = trim(form.town);
+    set_optional_text(address, "county", form.county);
+    address["postcode"] = trim(form.postcode);
+    address["country"] = trim(form.country);
+    return address;
+}
+
+// The members the form writes, in the record's order.
+Json client_fields(const ClientForm& form, bool connected) {
+    Json fields = Json::object();
+    fields["name"] = trim(form.name);
+    fields["contacts"] = contact_list(form.contacts);
+    set_optional_text(fields, "defaultDescription", form.default_description);
+    set_optional_text(fields, "phone", form.phone);
+    fields["hourlyRates"] = amount_list(form.rates, "rateInPence");
+    if (!form.items.empty())
+        fields["chargeableItems"] = amount_list(form.items, "amountInPence");
+    if (is_frequency(form.cycle.frequency))
+        fields["invoiceCycle"] = invoice_cycle(form.cycle, connected);
+    fields["address"] = address_record(form.address);
+    set_optional_text(fields, "notes", form.notes);
+    return fields;
+}
+
+std::string counted(std::int64_t count, const std::string& one, const std::string& many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+} // namespace
+
+Json client_list_view(Store& store) {
+    return store.read({"clients"}, [](Transaction& transaction) {
+        Json list = Json::array();
+        for (const auto& client : transaction.ordered("clients", "name", Order::ascending)) {
+            Json row = Json::object();
+            row["id"] = text_member(client, "id");
+            row["name"] = text_member(client, "name");
+            auto rates = client.find("hourlyRates");
+            std::size_t count = rates != client.end() && rates->is_array() ? rates->size() : 0;
+            if (count == 1)
+                row["rateLine"] = format_money(integer_member((*rates)[0], "rateInPence")) + "/hr";
+            else
+                row["rateLine"] = std::to_string(count) + " rates";
+            row["email"] = nullptr;
+            auto contacts = client.find("contacts");
+            if (contacts != client.end() && contacts->is_array() && !contacts->empty() &&
+                (*contacts)[0].is_object()) {
+                std::string email = text_member((*contacts)[0], "email");
+                if (!email.empty())
+                    row["email"] = email;
+            }
+            list.push_back(std::move(row));
+        }
+        return Json{{"clients", std::move(list)}};
+    });
+}
+
+ClientForm new_client_form() {
+    ClientForm form;
+    form.rates.push_back({new_uuid(), "Standard", ""});
+    return form;
+}
+
+ClientForm client_form_of(const Json& client) {
+    ClientForm form;
+    form.id = text_member(client, "id");
+    form.name = text_member(client, "name");
+    form.default_description = text_member(client, "defaultDescription");
+    form.phone = text_member(client, "phone");
+    if (auto contacts = client.find("contacts"); contacts != client.end() && contacts->is_array())
+        for (const auto& contact : *contacts)
+            if (contact.is_object())
+                form.contacts.push_back({text_member(contact, "id"), text_member(contact, "name"),
+                                         text_member(contact, "email"), text_member(contact, "role")});
+    form.rates = amount_rows(client, "hourlyRates", "rateInPence");
+    form.items = amount_rows(client, "chargeableItems", "amountInPence");
+    if (auto cycle = client.find("invoiceCycle"); cycle != client.end() && cycle->is_object()) {
+        form.cycle.frequency = text_member(*cycle, "frequency");
+        form.cycle.anchor_day = static_cast<int>(integer_member(*cycle, "anchorDay", 1));
+        form.cycle.anchor_month = static_cast<int>(integer_member(*cycle, "anchorMonth", 1));
+        if (cycle->contains("calendarId"))
+            form.cycle.calendar =
+                CalendarReminder{text_member(*cycle, "calendarId"), text_member(*cycle, "calendarEventId"),
+                                 text_member(*cycle, "calendarName")};
+    }
+    if (auto address = client.find("address"); address != client.end() && address->is_object()) {
+        form.address.line1 = text_member(*address, "line1");
+        form.address.line2 = text_member(*address, "line2");
+        form.address.town = text_member(*address, "town");
+        form.address.county = text_member(*address, "county");
+        form.address.postcode = text_member(*address, "postcode");
+        if (address->contains("country"))
+            form.address.country = text_member(*address, "country");
+    }
+    form.notes = text_member(client, "notes");
+    return form;
+}
+
+std::optional<ClientForm> load_client_form(Store& store, const std::string& id) {
+    auto client = store.get("clients", id);
+    if (!client)
+        return std::nullopt;
+    return client_form_of(*client);
+}
+
+Json client_form_json(const ClientForm& form) {
+    auto amounts = [](const std::vector<AmountRow>& rows) {
+        Json list = Json::array();
+        for (const auto& row : rows)
+            list.push_back(Json{{"id", row.id}, {"description", row.description}, {"amount", row.amount}});
+        return list;
+    };
+    Json contacts = Json::array();
+    for (const auto& contact : form.contacts)
+        contacts.push_back(Json{
+            {"id", contact.id}, {"name", contact.name}, {"email", contact.email}, {"role", contact.role}});
+    Json calendar = nullptr;
+    if (form.cycle.calendar)
+        calendar = Json{{"calendarId", form.cycle.calendar->calendar_id},
+                        {"calendarEventId", form.cycle.calendar->calendar_event_id},
+                        {"calendarName", form.cycle.calendar->calendar_name}};
+    Json view = Json::object();
+    view["id"] = form.id;
+    view["name"] = form.name;
+    view["defaultDescription"] = form.default_description;
+    view["phone"] = form.phone;
+    view["contacts"] = std::move(contacts);
+    view["rates"] = amounts(form.rates);
+    view["items"] = amounts(form.items);
+    view["cycle"] = Json{{"frequency", form.cycle.frequency},
+                         {"anchorDay", form.cycle.anchor_day},
+                         {"anchorMonth", form.cycle.anchor_month},
+                         {"calendar", std::move(calendar)}};
+    view["address"] = Json{{"line1", form.address.line1},       {"line2", form.address.line2},
+                           {"town", form.address.town},         {"county", form.address.county},
+                           {"postcode", form.address.postcode}, {"country", form.address.country}};
+    view["notes"] = form.notes;
+    return view;
+}
+
+ClientForm client_form_from_json(const Json& body) {
+    if (!body.is_object())
+        throw Failure(unreadable_form);
+    ClientForm form;
+    form.name = text_in(body, "name");
+    form.default_description = text_in(body, "defaultDescription");
+    form.phone = text_in(body, "phone");
+    for (const auto& contact : array_in(body, "contacts")) {
+        if (!contact.is_object())
+            throw Failure(unreadable_form);
+        form.contacts.push_back({text_in(contact, "id"), text_in(contact, "name"), text_in(contact, "email"),
+                                 text_in(contact, "role")});
+    }
+    form.rates = amount_rows_in(body, "rates");
+    form.items = amount_rows_in(body, "items");
+
+    const Json& cycle = object_in(body, "cycle");
+    form.cycle.frequency = text_in(cycle, "frequency");
+    if (!form.cycle.frequency.empty() && !is_frequency(form.cycle.frequency))
+        throw Failure(unreadable_form);
+    form.cycle.anchor_day = integer_in(cycle, "anchorDay", 1);
+    form.cycle.anchor_month = integer_in(cycle, "anchorMonth", 1);
+    if (auto calendar = cycle.find("calendar"); calendar != cycle.end() && !calendar->is_null()) {
+        if (!calendar->is_object())
+            throw Failure(unreadable_form);
+        form.cycle.calendar =
+            CalendarReminder{text_in(*calendar, "calendarId"), text_in(*calendar, "calendarEventId"),
+                             text_in(*calendar, "calendarName")};
+    }
+
+    const Json& address = object_in(body, "address");
+    form.address.line1 = text_in(address, "line1");
+    form.address.line2 = text_in(address, "line2");
+    form.address.town = text_in(address, "town");
+    form.address.county = text_in(address, "county");
+    form.address.postcode = text_in(address, "postcode");
+    if (address.contains("country"))
+        form.address.country = text_in(address, "country");
+    form.notes = text_in(body, "notes");
+    return form;
+}
+
+std::optional<std::string> client_form_error(const ClientForm& form) {
+    if (trim(form.name).empty())
+        return "Name is required";
+    if (form.rates.empty())
+        return "At least one rate is required";
+    for (const auto& rate : form.rates) {
+        if (trim(rate.description).empty())
+            return "Each rate must have a description";
+        if (!parse_pounds(rate.amount))
+            return "Each rate must have a valid amount";
+    }
+    for (const auto& item : form.items) {
+        if (trim(item.description).empty())
+            return "Each chargeable item must have a description";
+        if (!parse_pounds(item.amount))
+            return "Each chargeable item must have a valid amount";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> save_client(Store& store, const ClientForm& form) {
+    if (auto error = client_form_error(form))
+        throw Failure(*error);
+    Instant now = store.clock().now();
+    return store.write({"clients", "connections"},
+                       [&](Transaction& transaction) -> std::optional<std::string> {
+                           Json fields = client_fields(form, is_google_connected(transaction));
+                           if (form.id.empty()) {
+                               Json record = Json::object();
+                               record["id"] = new_uuid();
+                               record.update(fields);
+                               record["createdAt"] = instant_value(now);
+                               record["updatedAt"] = instant_value(now);
+                               transaction.add("clients", record);
+                               return record["id"].get<std::string>();
+                           }
+                           for (const char* name : optional_members)
+                               if (!fields.contains(name))
+                                   fields[name] = undefined_value();
+                           fields["updatedAt"] = instant_value(now);
+                           if (!transaction.update("clients", form.id, fields))
+                               return std::nullopt;
+                           return form.id;
+                       });
+}
+
+std::optional<Json> client_deletion_view(Store& store, const std::string& id) {
+    return store.read({"clients", "timeEntries", "mileageEntries", "invoices"},
+                      [&id](Transaction& transaction) -> std::optional<Json> {
+                          auto client = transaction.get("clients", id);
+                          if (!client)
+                              return std::nullopt;
+                          std::int64_t time = transaction.count_where("timeEntries", "clientId", id);
+                          std::int64_t mileage = transaction.count_where("mileageEntries", "clientId", id);
+                          std::int64_t invoices = transaction.count_where("invoices", "clientId", id);
+                          Json counts = Json::array();
+                          if (time > 0)
+                              counts.push_back(counted(time, "time entry", "time entries"));
+                          if (mileage > 0)
+                              counts.push_back(counted(mileage, "mileage entry", "mileage entries"));
+                          if (invoices > 0)
+                              counts.push_back(counted(invoices, "invoice", "invoices"));
+                          return Json{{"name", text_member(*client, "name")}, {"counts", std::move(counts)}};
+                      });
+}
+
+bool delete_client(Store& store, const std::string& id) {
+    return store.write({"clients", "timeEntries", "mileageEntries", "invoices"},
+                       [&id](Transaction& transaction) {
+                           if (!transaction.get("clients", id))
+                               return false;
+                           transaction.remove_where("timeEntries", "clientId", id);
+                           transaction.remove_where("mileageEntries", "clientId", id);
+                           transaction.remove_where("invoices", "clientId", id);
+                           transaction.remove("clients", id);
+                           return true;
+                       });
+}
+
+std::vector<Instant> upcoming_invoice_dates(std::string_view frequency, int anchor_day, int anchor_month,
+                                            Instant now) {
+    std::vector<Instant> dates;
+    if (!is_frequency(frequency))
+        return dates;
+    LocalTime today = local_time(now);
+
+    if (is_weekly(frequency)) {
+        int weekday =
+            (anchor_day % 7 + 8) % 7; // anchor_day + 1 in 0 Sunday .. 6 Saturday, as LocalTime counts
+        int ahead = (weekday - today.weekday + 7) % 7;
+        if (ahead == 0)
+            ahead = 7;
+        int step = frequency == "weekly" ? 7 : 14;
+        for (int k = 0; k < 4; ++k)
+            dates.push_back(local_midnight(today.year, today.month, today.day + ahead + k * step));
+        return dates;
+    }
+
+    int day_of_month = std::clamp(anchor_day, 1, 28);
+    if (frequency == "monthly") {
+        int month = today.month;
+        if (local_midnight(today.year, month, day_of_month) <= now)
+            ++month;
+        for (int k = 0; k < 4; ++k)
+            dates.push_back(local_midnight(today.year, month + k, day_of_month));
+        return dates;
+    }
+
+    int first_month = std::clamp(anchor_month, 1, 12) - 1;
+    for (int year : {today.year, today.year + 1})
+        for (int k = 0; k < 4; ++k) {
+            Instant date = local_midnight(year, (first_month + 3 * k) % 12 + 1, day_of_month);
+            if (date > now)
+                dates.push_back(date);
+        }
+    std::sort(dates.begin(), dates.end());
+    if (dates.size() > 4)
+        dates.resize(4);
+    return dates;
+}
+
+} // namespace brindle

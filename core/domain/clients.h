@@ -1,0 +1,111 @@
+#pragma once
+
+#include "core/base/clock.h"
+#include "core/format/money.h"
+#include "core/store/value.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brindle {
+
+class Store;
+class Transaction;
+
+// The client form holds what the user typed; the amounts are pounds as texts.
+struct ContactRow {
+    std::string id;
+    std::string name;
+    std::string email;
+    std::string role;
+};
+
+// A rate (per hour) or a chargeable item (per item).
+struct AmountRow {
+    std::string id;
+    std::string description;
+    std::string amount;
+};
+
+struct CalendarReminder {
+    std::string calendar_id;
+    std::string calendar_event_id;
+    std::string calendar_name;
+};
+
+struct InvoiceCycleForm {
+    std::string frequency; // "" (none), "weekly", "fortnightly", "monthly" or "quarterly"
+    int anchor_day = 1;    // weekday 0 Monday .. 6 Sunday, or day of month 1..28
+    int anchor_month = 1;  // 1..12, quarterly only
+    std::optional<CalendarReminder> calendar;
+};
+
+struct AddressForm {
+    std::string line1;
+    std::string line2;
+    std::string town;
+    std::string county;
+    std::string postcode;
+    std::string country = "United Kingdom";
+};
+
+struct ClientForm {
+    std::string id; // empty for a new client
+    std::string name;
+    std::string default_description;
+    std::string phone;
+    std::vector<ContactRow> contacts;
+    std::vector<AmountRow> rates;
+    std::vector<AmountRow> items;
+    InvoiceCycleForm cycle;
+    AddressForm address;
+    std::string notes;
+};
+
+// Every client in `name` index order (UTF-16 code units) with its rate line ("£65.00/hr" for one
+// rate, else "{n} rates") and its first contact's e-mail.
+Json client_list_view(Store& store);
+
+// A new client: one rate "Standard" without an amount, no contacts or items, no cycle.
+ClientForm new_client_form();
+// The form filled from a stored client: absent texts empty, an absent country "United Kingdom",
+// amounts as pounds with two decimals.
+ClientForm client_form_of(const Json& client);
+std::optional<ClientForm> load_client_form(Store& store, const std::string& id);
+
+Json client_form_json(const ClientForm& form);
+// Reads the form state sent by the page. Absent members take the values of a new form (the country
+// "United Kingdom", the others empty); a member of the wrong kind or an unknown frequency fails with
+// a message.
+ClientForm client_form_from_json(const Json& body);
+
+// The first failing check of the form, in the order the screen reports them, or nothing.
+std::optional<std::string> client_form_error(const ClientForm& form);
+
+// Checks the form (failing with the first message and writing nothing), builds the record and adds
+// the client (form.id empty) or updates it, stamped with the store's clock. Fields that became empty
+// are removed on update; members the form does not know are kept. Answers the client's id, or
+// nothing when the client to update does not exist.
+std::optional<std::string> save_client(Store& store, const ClientForm& form);
+
+// What the deletion dialog lists for the client, or nothing when there is no such client:
+// {"name": …, "counts": ["3 time entries", "1 mileage entry", …]} (counts above 0 only).
+std::optional<Json> client_deletion_view(Store& store, const std::string& id);
+
+// Deletion asks for exactly this text, case and blanks included.
+inline constexpr std::string_view deletion_confirmation = "DELETE";
+inline constexpr std::string_view deletion_confirmation_message = "Type DELETE to confirm";
+
+// Deletes the client's time entries, mileage entries and invoices, then the client, in one
+// transaction: all of them or none. Answers false when there is no such client.
+bool delete_client(Store& store, const std::string& id);
+
+// Up to four coming invoice dates (local midnight) of a cycle, as the client form previews them;
+// none without a frequency.
+std::vector<Instant> upcoming_invoice_dates(std::string_view frequency, int anchor_day, int anchor_month,
+                                            Instant now);
+
+} // namespace brindle

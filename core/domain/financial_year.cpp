@@ -1,0 +1,183 @@
+#include "core/domain/financial_year.h"
+
+#include "core/format/calendar.h"
+#include "core/store/store.h"
+
+namespace brindle {
+
+namespace {
+
+constexpr int first_box = 11;
+constexpr int last_box = 19;
+
+FinancialYear year_starting(int start_year, FinancialYearStart start) {
+    FinancialYear year;
+    year.label = std::to_string(start_year) + "/" + std::to_string(start_year + 1).substr(2);
+    year.from = local_midnight(start_year, start.month, start.day);
+    // Day 0 rolls back to the last day of the month before, 29 February included.
+    year.to = local_midnight(start_year + 1, start.month, start.day - 1);
+    return year;
+}
+
+int start_year_of(const FinancialYear& year) {
+    return local_time(year.from).year;
+}
+
+// Local midnight of the day after `to`: the first instant of the following year.
+Instant end_of(const FinancialYear& year) {
+    LocalTime last = local_time(year.to);
+    return local_midnight(last.year, last.month, last.day + 1);
+}
+
+std::string dated_caption(const std::string& prefix, const FinancialYear& year) {
+    return prefix + year.label + " (" + format_date(year.from, "d MMM yyyy") + " – " +
+           format_date(year.to, "d MMM yyyy") + ")";
+}
+
+std::optional<int> integer_in(const Json& object, const char* name, int low, int high) {
+    auto member = object.find(name);
+    if (member == object.end() || !member->is_number_integer())
+        return std::nullopt;
+    auto value = member->get<std::int64_t>();
+    if (value < low || value > high)
+        return std::nullopt;
+    return static_cast<int>(value);
+}
+
+Money pence_member(const Json& object, const char* name) {
+    auto member = object.find(name);
+    if (member == object.end() || !member->is_number())
+        return 0;
+    return member->get<Money>();
+}
+
+Json snapshot_json(const YearSnapshot& snapshot) {
+    Json boxes = Json::object();
+    for (int box = first_box; box <= last_box; ++box) {
+        auto found = snapshot.expenses.find(box);
+        boxes[std::to_string(box)] = found == snapshot.expenses.end() ? 0 : found->second;
+    }
+    return Json{{"turnover", snapshot.turnover},
+                {"expenses", std::move(boxes)},
+                {"totalExpenses", snapshot.total_expenses},
+                {"netProfit", snapshot.net_profit}};
+}
+
+YearSnapshot snapshot_of(const Json& stored) {
+    YearSnapshot snapshot;
+    if (!stored.is_object())
+        return snapshot;
+    snapshot.turnover = pence_member(stored, "turnover");
+    auto boxes = stored.find("expenses");
+    for (int box = first_box; box <= last_box; ++box) {
+        Money pence = 0;
+        if (boxes != stored.end() && boxes->is_object())
+            pence = pence_member(*boxes, std::to_string(box).c_str());
+        snapshot.expenses[box] = pence;
+    }
+    snapshot.total_expenses = pence_member(stored, "totalExpenses");
+    snapshot.net_profit = pence_member(stored, "netProfit");
+    return snapshot;
+}
+
+} // namespace
+
+FinancialYear financial_year_of(Instant date, FinancialYearStart start) {
+    LocalTime day = local_time(date);
+    bool on_or_after_start = day.month > start.month || (day.month == start.month && day.day >= start.day);
+    return year_starting(on_or_after_start ? day.year : day.year - 1, start);
+}
+
+std::vector<FinancialYear> financial_years_between(Instant first, Instant last, FinancialYearStart start) {
+    std::vector<FinancialYear> years;
+    for (FinancialYear year = financial_year_of(first, start); year.from <= last;
+         year = year_starting(start_year_of(year) + 1, start))
+        years.push_back(year);
+    return years;
+}
+
+FinancialYear previous_financial_year(const FinancialYear& year, FinancialYearStart start) {
+    return year_starting(start_year_of(year) - 1, start);
+}
+
+bool is_in_financial_year(Instant date, const FinancialYear& year) {
+    return date >= year.from && date < end_of(year);
+}
+
+bool has_financial_year_ended(const FinancialYear& year, Instant now) {
+    return start_of_local_day(now) > year.to;
+}
+
+std::string financial_year_caption(const FinancialYear& year) {
+    return dated_caption("Financial Year ", year);
+}
+
+std::string financial_year_heading(const FinancialYear& year) {
+    return "Financial Year " + year.label;
+}
+
+std::string financial_year_short_caption(const FinancialYear& year) {
+    return "FY " + year.label;
+}
+
+std::string tax_year_caption(const FinancialYear& year) {
+    return dated_caption("Tax year ", year);
+}
+
+FinancialYearStart financial_year_start(Transaction& transaction) {
+    auto profile = transaction.get("companyProfile", 1);
+    if (!profile)
+        return {};
+    auto stored = profile->find("financialYearStart");
+    if (stored == profile->end() || !stored->is_object())
+        return {};
+    auto month = integer_in(*stored, "month", 1, 12);
+    auto day = integer_in(*stored, "day", 1, 28);
+    if (!month || !day)
+        return {};
+    return {*month, *day};
+}
+
+bool is_date_in_closed_year(Transaction& transaction, Instant date) {
+    FinancialYear year = financial_year_of(date, financial_year_start(transaction));
+    return transaction.get("closedYears", year.label).has_value();
+}
+
+bool is_date_in_closed_year(Store& store, Instant date) {
+    return store.read({"companyProfile", "closedYears"},
+                      [date](Transaction& transaction) { return is_date_in_closed_year(transaction, date); });
+}
+
+std::string closed_years_import_message(const std::vector<std::string>& labels) {
+    std::string joined;
+    for (const auto& label : labels)
+        joined += (joined.empty() ? "" : ", ") + label;
+    return "Cannot import — entries fall in closed year" + std::string(labels.size() > 1 ? "s" : "") + ": " +
+           joined + ". Reopen in Reports first.";
+}
+
+std::optional<ClosedYear> get_closed_year(Store& store, const std::string& label) {
+    auto record = store.get("closedYears", label);
+    if (!record)
+        return std::nullopt;
+    ClosedYear closed;
+    closed.label = label;
+    if (auto at = record->find("closedAt"); at != record->end())
+        closed.closed_at = instant_of(*at).value_or(0);
+    if (auto snapshot = record->find("snapshot"); snapshot != record->end())
+        closed.snapshot = snapshot_of(*snapshot);
+    return closed;
+}
+
+void close_year(Store& store, const std::string& label, const YearSnapshot& snapshot) {
+    store.put("closedYears", Json{{"id", label},
+                                  {"closedAt", instant_value(store.clock().now())},
+                                  {"snapshot", snapshot_json(snapshot)}});
+}
+
+void reopen_year(Store& store, const std::string& label) {
+    store.write({"closedYears"},
+                [&label](Transaction& transaction) { transaction.remove("closedYears", label); });
+}
+
+} // namespace brindle

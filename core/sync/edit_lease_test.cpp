@@ -1,0 +1,186 @@
+#include "core/base/failure.h"
+#include "core/store/store.h"
+#include "core/sync/edit_lease.h"
+#include "tests/support/temporary_directory.h"
+
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace brindle {
+
+namespace {
+
+// A lease that answers what the test says, failing when given a failure text.
+class FakeProvider final : public LeaseProvider {
+  public:
+    LeaseResult answer = LeaseResult::acquired;
+    std::optional<std::string> failure;
+    bool release_fails = false;
+    int acquisitions = 0;
+    int releases = 0;
+
+    LeaseResult acquire() override {
+        ++acquisitions;
+        if (failure)
+            throw Failure(*failure);
+        return answer;
+    }
+    void release() override {
+        ++releases;
+        if (release_fails)
+            throw Failure("Drive refused the push");
+    }
+};
+
+class EditLeaseTest : public ::testing::Test {
+  protected:
+    testing::TemporaryDirectory directory;
+    FixedClock clock{0};
+    std::unique_ptr<Store> store = Store::open(directory / "brindle.db", clock);
+    FakeProvider provider;
+
+    void connect() { store->put("connections", Json{{"id", "google"}, {"email", "me@example.test"}}); }
+};
+
+} // namespace
+
+TEST_F(EditLeaseTest, NoLeaseWithoutAProviderOrAnAccount) {
+    struct Case {
+        const char* what;
+        bool with_provider;
+        bool connected;
+    };
+    const Case cases[] = {
+        {"no provider, no account", false, false},
+        {"no provider, account connected", false, true},
+        {"provider, no account", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        store->write({"connections"}, [](Transaction& t) { t.clear("connections"); });
+        if (c.connected)
+            connect();
+        EditLease lease(c.with_provider ? &provider : nullptr);
+        EXPECT_EQ(lease.acquire(*store), LeaseAnswer::skipped);
+        bool ran = false;
+        EditOutcome outcome = lease.with_edit_lease(*store, [&ran] { ran = true; });
+        EXPECT_TRUE(ran);
+        EXPECT_TRUE(outcome.completed);
+        EXPECT_EQ(outcome.message, "");
+        outcome = lease.with_edit_lease(*store, [] { throw Failure("Invoice not found"); });
+        EXPECT_FALSE(outcome.completed);
+        EXPECT_EQ(outcome.message, "Invoice not found");
+        lease.release();
+        EXPECT_EQ(provider.acquisitions + provider.releases, 0);
+    }
+}
+
+TEST_F(EditLeaseTest, EditorAcquiresAndReleasesOnlyWhatItHolds) {
+    connect();
+    EditLease lease(&provider);
+
+    provider.answer = LeaseResult::held_by_other;
+    EXPECT_EQ(lease.acquire(*store), LeaseAnswer::held_by_other);
+    lease.release();
+    EXPECT_EQ(provider.releases, 0);
+
+    provider.failure = "Lease lookup failed";
+    try {
+        lease.acquire(*store);
+        ADD_FAILURE() << "acquired";
+    } catch (const Failure& failure) {
+        EXPECT_STREQ(failure.what(), "Lease lookup failed");
+    }
+    EXPECT_FALSE(lease.holding());
+
+    provider.failure.reset();
+    provider.answer = LeaseResult::acquired;
+    EXPECT_EQ(lease.acquire(*store), LeaseAnswer::acquired);
+    EXPECT_TRUE(lease.holding());
+    provider.release_fails = true; // not reported
+    lease.release();
+    lease.release();
+    EXPECT_EQ(provider.releases, 1);
+    EXPECT_FALSE(lease.holding());
+    EXPECT_EQ(provider.acquisitions, 3);
+}
+
+TEST_F(EditLeaseTest, SingleChangeUnderTheLease) {
+    struct Case {
+        const char* what;
+        LeaseResult answer;
+        std::optional<std::string> acquire_failure;
+        std::optional<std::string> action_failure;
+        bool release_fails;
+        bool ran;
+        bool completed;
+        const char* message;
+        int releases;
+    };
+    const Case cases[] = {
+        {"acquired", LeaseResult::acquired, {}, {}, false, true, true, "", 1},
+        {"held by another device",
+         LeaseResult::held_by_other,
+         {},
+         {},
+         false,
+         false,
+         false,
+         "Being edited on another device. Try again shortly.",
+         0},
+        {"lease cannot be had",
+         LeaseResult::acquired,
+         "Lease check timed out",
+         {},
+         false,
+         false,
+         false,
+         "Lease check timed out",
+         0},
+        {"failure without a text", LeaseResult::acquired, "", {}, false, false, false, "Failed to sync", 0},
+        {"action fails, lease still released",
+         LeaseResult::acquired,
+         {},
+         "Invoice not found",
+         false,
+         true,
+         false,
+         "Invoice not found",
+         1},
+        {"action fails without a text",
+         LeaseResult::acquired,
+         {},
+         "",
+         false,
+         true,
+         false,
+         "Failed to sync",
+         1},
+        {"failed release is not reported", LeaseResult::acquired, {}, {}, true, true, true, "", 1},
+    };
+    connect();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeProvider fake;
+        fake.answer = c.answer;
+        fake.failure = c.acquire_failure;
+        fake.release_fails = c.release_fails;
+        EditLease lease(&fake);
+        bool ran = false;
+        bool held_while_running = false;
+        EditOutcome outcome = lease.with_edit_lease(*store, [&] {
+            ran = true;
+            held_while_running = lease.holding();
+            if (c.action_failure)
+                throw Failure(*c.action_failure);
+        });
+        EXPECT_EQ(ran, c.ran);
+        EXPECT_EQ(held_while_running, c.ran);
+        EXPECT_EQ(outcome.completed, c.completed);
+        EXPECT_EQ(outcome.message, c.message);
+        EXPECT_EQ(fake.releases, c.releases);
+        EXPECT_FALSE(lease.holding());
+    }
+}
+
+} // namespace brindle
