@@ -78,8 +78,16 @@ export class StoreDocument {
     settings: [{ id: 1, mileageRateInPence: 45 }],
   };
 
-  /** A client with one hourly rate per amount given, the first being its default. */
-  client(id: string, name: string, ratesInPence: number[] = []): this {
+  /**
+   * A client with one hourly rate per amount given, the first being its
+   * default; `fields` adds or replaces members of the record.
+   */
+  client(
+    id: string,
+    name: string,
+    ratesInPence: number[] = [],
+    fields: Row = {},
+  ): this {
     this.rows.clients.push({
       id,
       name,
@@ -93,6 +101,7 @@ export class StoreDocument {
       createdAt,
       updatedAt: createdAt,
       $types: { createdAt: "date", updatedAt: "date" },
+      ...fields,
     });
     return this;
   }

@@ -9,7 +9,12 @@ export type IconName =
   | "chevronDown"
   | "chevronRight"
   | "arrowLeft"
-  | "close";
+  | "close"
+  | "plus"
+  | "trash"
+  | "users"
+  | "wifiOff"
+  | "loader";
 
 // Outline drawings on a 24-unit grid with round strokes in the text colour,
 // like the tab icons, so they sit together on one screen.
@@ -48,6 +53,31 @@ const drawings: Record<IconName, ReactNode> = {
   chevronRight: <path d="m9 6 6 6-6 6" />,
   arrowLeft: <path d="M19 12H5M11 18l-6-6 6-6" />,
   close: <path d="M6 6l12 12M18 6 6 18" />,
+  plus: <path d="M12 5v14M5 12h14" />,
+  trash: (
+    <>
+      <path d="M4 6.5h16M9.5 6.5V4.75a1.25 1.25 0 0 1 1.25-1.25h2.5a1.25 1.25 0 0 1 1.25 1.25V6.5" />
+      <path d="m6 6.5.85 12.2a2 2 0 0 0 2 1.8h6.3a2 2 0 0 0 2-1.8L18 6.5" />
+      <path d="M10 10.5v6M14 10.5v6" />
+    </>
+  ),
+  users: (
+    <>
+      <circle cx="9" cy="8" r="3.5" />
+      <path d="M2.5 20a6.5 6.5 0 0 1 13 0" />
+      <path d="M15.5 4.7a3.5 3.5 0 0 1 0 6.6" />
+      <path d="M17.8 14.2A6.5 6.5 0 0 1 21.5 20" />
+    </>
+  ),
+  // A wireless signal struck through: no way to reach the other devices.
+  wifiOff: (
+    <>
+      <path d="M2.45 8.95a13.5 13.5 0 0 1 19.1 0M5.64 12.14a9 9 0 0 1 12.72 0M8.82 15.32a4.5 4.5 0 0 1 6.36 0" />
+      <circle cx="12" cy="18.6" r="1.15" fill="currentColor" stroke="none" />
+      <path d="M3.5 3.5l17 17" />
+    </>
+  ),
+  loader: <path d="M21 12a9 9 0 1 1-6.22-8.56" />,
 };
 
 /** A decorative outline icon; the text beside it carries the meaning. */

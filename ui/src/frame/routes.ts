@@ -1,7 +1,6 @@
 import type { ComponentType } from "react";
-import { ClientsScreen } from "../screens/clients/ClientsScreen";
-import { EditClientScreen } from "../screens/clients/EditClientScreen";
-import { NewClientScreen } from "../screens/clients/NewClientScreen";
+import { ClientForm } from "../screens/clients/ClientForm";
+import { ClientList } from "../screens/clients/ClientList";
 import { DashboardScreen } from "../screens/dashboard/DashboardScreen";
 import { EditExpenseScreen } from "../screens/expenses/EditExpenseScreen";
 import { ExpenseHistoryScreen } from "../screens/expenses/ExpenseHistoryScreen";
@@ -43,9 +42,9 @@ export const routes: readonly RouteDefinition[] = [
   { path: "log/history", screen: LogHistoryScreen, layout: "frame" },
   { path: "log/new", screen: NewEntryScreen, layout: "frame" },
   { path: "log/:type/:id/edit", screen: EditEntryScreen, layout: "frame" },
-  { path: "clients", screen: ClientsScreen, layout: "frame" },
-  { path: "clients/new", screen: NewClientScreen, layout: "frame" },
-  { path: "clients/:id/edit", screen: EditClientScreen, layout: "frame" },
+  { path: "clients", screen: ClientList, layout: "frame" },
+  { path: "clients/new", screen: ClientForm, layout: "frame" },
+  { path: "clients/:id/edit", screen: ClientForm, layout: "frame" },
   { path: "invoices", screen: InvoicesScreen, layout: "frame" },
   { path: "invoices/history", screen: InvoiceHistoryScreen, layout: "frame" },
   { path: "invoices/new", screen: NewInvoiceScreen, layout: "frame" },

@@ -1,0 +1,73 @@
+import {
+  defaultLineItemFor,
+  defaultLineItemPlaceholder,
+} from "./clientFormEdits";
+import { FormRow } from "./FormRow";
+import { FormSection } from "./FormSection";
+
+export interface BasicInfo {
+  name: string;
+  defaultDescription: string;
+  phone: string;
+}
+
+export function BasicInfoSection({
+  value,
+  onChange,
+}: {
+  value: BasicInfo;
+  onChange: (change: Partial<BasicInfo>) => void;
+}) {
+  return (
+    <FormSection title="Basic info">
+      <div className="client-card">
+        <FormRow label="Name *">
+          {(id) => (
+            <input
+              id={id}
+              className="client-row__input"
+              value={value.name}
+              placeholder="Acme Corp"
+              autoComplete="off"
+              onChange={(event) => onChange({ name: event.target.value })}
+            />
+          )}
+        </FormRow>
+        <FormRow label="Default Line Item">
+          {(id) => (
+            <input
+              id={id}
+              className="client-row__input"
+              value={value.defaultDescription}
+              placeholder={defaultLineItemPlaceholder(value.name)}
+              autoComplete="off"
+              onChange={(event) =>
+                onChange({ defaultDescription: event.target.value })
+              }
+              onBlur={(event) => {
+                if (event.target.value.trim() === "") {
+                  onChange({
+                    defaultDescription: defaultLineItemFor(value.name),
+                  });
+                }
+              }}
+            />
+          )}
+        </FormRow>
+        <FormRow label="Phone">
+          {(id) => (
+            <input
+              id={id}
+              type="tel"
+              className="client-row__input"
+              value={value.phone}
+              placeholder="+44 7700 900000"
+              autoComplete="off"
+              onChange={(event) => onChange({ phone: event.target.value })}
+            />
+          )}
+        </FormRow>
+      </div>
+    </FormSection>
+  );
+}

@@ -1,0 +1,249 @@
+import { type FormEvent, useEffect, useRef, useState } from "react";
+import { type ApiError, toApiError } from "../../api/client";
+import {
+  type ClientDeletion,
+  type ClientForm as Form,
+  createClient,
+  deleteClient,
+  getClientDeletion,
+  getClientForm,
+  getNewClientForm,
+  updateClient,
+} from "../../api/clients";
+import { Icon } from "../../components/Icon";
+import { LeaseGate } from "../../components/LeaseGate";
+import { Link } from "../../components/Link";
+import { useLeaseGate } from "../../components/useLeaseGate";
+import { ViewError } from "../../components/ViewError";
+import { useNavigate, useRoute } from "../../frame/navigation";
+import { AddressSection } from "./AddressSection";
+import { type AmountRowsKind, AmountRowsSection } from "./AmountRowsSection";
+import { BasicInfoSection } from "./BasicInfoSection";
+import { formFields } from "./clientFormEdits";
+import { ContactsSection } from "./ContactsSection";
+import { DeleteClientDialog } from "./DeleteClientDialog";
+import { FormSection } from "./FormSection";
+import { InvoiceCycleSection } from "./InvoiceCycleSection";
+import "./ClientForm.css";
+
+const listPath = "/clients";
+
+const rates: AmountRowsKind = {
+  title: "Rates",
+  noun: "Rate",
+  descriptionPlaceholder: "e.g. Standard",
+  unit: "/hr",
+  addLabel: "+ Add rate",
+  minimum: 1,
+};
+
+const items: AmountRowsKind = {
+  title: "Chargeable items",
+  noun: "Item",
+  descriptionPlaceholder: "e.g. Travel expenses",
+  addLabel: "+ Add chargeable item",
+  minimum: 0,
+};
+
+function isNotFound(error: ApiError): boolean {
+  return error.code === "not_found";
+}
+
+/**
+ * Adds a client (/clients/new) or edits one (/clients/:id/edit) behind the
+ * edit lease. The form keeps the texts as typed; the server checks them,
+ * converts the amounts and writes the record.
+ */
+export function ClientForm() {
+  const navigate = useNavigate();
+  const id = useRoute().params.id;
+  const isNew = id === undefined;
+
+  const [form, setForm] = useState<Form | undefined>(undefined);
+  const [loadError, setLoadError] = useState<ApiError | undefined>(undefined);
+  const [saving, setSaving] = useState(false);
+  const [error, setError] = useState<string | undefined>(undefined);
+  const [deletion, setDeletion] = useState<ClientDeletion | undefined>(
+    undefined,
+  );
+  const errorRef = useRef<HTMLParagraphElement>(null);
+  const gate = useLeaseGate(form === undefined ? undefined : true);
+  const readOnly = gate.isReadOnly;
+
+  useEffect(() => {
+    let current = true;
+    const load = isNew ? getNewClientForm() : getClientForm(id);
+    load.then(
+      (answer) => {
+        if (current) setForm(formFields(answer));
+      },
+      (failure: unknown) => {
+        if (!current) return;
+        const apiError = toApiError(failure);
+        if (isNotFound(apiError)) navigate(listPath, { replace: true });
+        else setLoadError(apiError);
+      },
+    );
+    return () => {
+      current = false;
+    };
+  }, [id, isNew, navigate]);
+
+  useEffect(() => {
+    if (error !== undefined) {
+      errorRef.current?.scrollIntoView({ block: "nearest" });
+    }
+  }, [error]);
+
+  const change = (fields: Partial<Form>) =>
+    setForm((current) => (current ? { ...current, ...fields } : current));
+
+  // A client deleted elsewhere while open is gone for good: back to the list.
+  const failed = (failure: unknown) => {
+    const apiError = toApiError(failure);
+    if (isNotFound(apiError)) {
+      navigate(listPath, { replace: true });
+      return;
+    }
+    setError(apiError.message);
+  };
+
+  const save = async (event: FormEvent) => {
+    event.preventDefault();
+    if (!form || saving || readOnly) return;
+    setSaving(true);
+    setError(undefined);
+    try {
+      if (isNew) await createClient(form);
+      else await updateClient(id, form);
+    } catch (failure) {
+      setSaving(false);
+      failed(failure);
+      return;
+    }
+    gate.release();
+    navigate(listPath);
+  };
+
+  const askToDelete = async () => {
+    if (isNew) return;
+    setError(undefined);
+    try {
+      setDeletion(await getClientDeletion(id));
+    } catch (failure) {
+      failed(failure);
+    }
+  };
+
+  const remove = async (confirmation: string) => {
+    if (isNew) return;
+    await deleteClient(id, confirmation);
+    gate.release();
+    navigate(listPath);
+  };
+
+  return (
+    <div className="client-form-screen">
+      <header className="client-form-header">
+        <Link
+          to={listPath}
+          className="icon-button"
+          aria-label="Back to Clients"
+        >
+          <Icon name="arrowLeft" size={20} />
+        </Link>
+        <h1 className="client-form-header__title">
+          {isNew ? "New Client" : "Edit Client"}
+        </h1>
+        {!isNew && form && !readOnly && (
+          <button
+            type="button"
+            className="icon-button client-form-header__delete"
+            aria-label="Delete client"
+            onClick={() => void askToDelete()}
+          >
+            <Icon name="trash" size={20} />
+          </button>
+        )}
+      </header>
+
+      {loadError ? (
+        <ViewError error={loadError} />
+      ) : (
+        <LeaseGate gate={gate}>
+          {form && (
+            <form className="client-form" noValidate onSubmit={save}>
+              {error !== undefined && (
+                <p ref={errorRef} className="view-error" role="alert">
+                  {error}
+                </p>
+              )}
+              <fieldset className="client-form__fields" disabled={readOnly}>
+                <BasicInfoSection value={form} onChange={change} />
+                <ContactsSection
+                  contacts={form.contacts}
+                  readOnly={readOnly}
+                  onChange={(contacts) => change({ contacts })}
+                />
+                <AmountRowsSection
+                  kind={rates}
+                  rows={form.rates}
+                  readOnly={readOnly}
+                  onChange={(rows) => change({ rates: rows })}
+                />
+                <AmountRowsSection
+                  kind={items}
+                  rows={form.items}
+                  readOnly={readOnly}
+                  onChange={(rows) => change({ items: rows })}
+                />
+                <InvoiceCycleSection
+                  cycle={form.cycle}
+                  onChange={(cycle) => change({ cycle })}
+                />
+                <AddressSection
+                  address={form.address}
+                  onChange={(address) => change({ address })}
+                />
+                <FormSection title="Notes">
+                  <div className="client-card">
+                    <textarea
+                      className="client-notes"
+                      aria-label="Notes"
+                      rows={3}
+                      value={form.notes}
+                      placeholder="Any notes about this client…"
+                      onChange={(event) =>
+                        change({ notes: event.target.value })
+                      }
+                    />
+                  </div>
+                </FormSection>
+              </fieldset>
+              {!readOnly && (
+                <div className="client-form__bar">
+                  <button
+                    type="submit"
+                    className="button button--primary client-form__save"
+                    disabled={saving}
+                  >
+                    {saving ? "Saving…" : isNew ? "Add Client" : "Save Changes"}
+                  </button>
+                </div>
+              )}
+            </form>
+          )}
+        </LeaseGate>
+      )}
+
+      {deletion && form && (
+        <DeleteClientDialog
+          name={form.name.trim() === "" ? deletion.name : form.name}
+          counts={deletion.counts}
+          onCancel={() => setDeletion(undefined)}
+          onDelete={remove}
+        />
+      )}
+    </div>
+  );
+}

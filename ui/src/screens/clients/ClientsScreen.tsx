@@ -1,5 +1,0 @@
-import { ScreenLayout } from "../../components/ScreenLayout";
-
-export function ClientsScreen() {
-  return <ScreenLayout title="Clients" />;
-}

@@ -1,5 +1,0 @@
-import { ScreenLayout } from "../../components/ScreenLayout";
-
-export function EditClientScreen() {
-  return <ScreenLayout title="Edit client" />;
-}

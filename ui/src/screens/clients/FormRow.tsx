@@ -1,0 +1,20 @@
+import { type ReactNode, useId } from "react";
+
+/** One labelled row of a form card: the label on the left, the control filling the rest. */
+export function FormRow({
+  label,
+  children,
+}: {
+  label: string;
+  children: (id: string) => ReactNode;
+}) {
+  const id = useId();
+  return (
+    <div className="client-row">
+      <label htmlFor={id} className="client-row__label">
+        {label}
+      </label>
+      {children(id)}
+    </div>
+  );
+}

@@ -1,0 +1,114 @@
+import type { CycleFrequency, InvoiceCycleForm } from "../../api/clients";
+import {
+  clampDayOfMonth,
+  frequencyOptions,
+  isDayOfMonthCycle,
+  isWeekdayCycle,
+  monthNames,
+  weekdayNames,
+  withFrequency,
+} from "./clientFormEdits";
+import { FormRow } from "./FormRow";
+import { FormSection } from "./FormSection";
+import { UpcomingInvoiceDates } from "./UpcomingInvoiceDates";
+
+export function InvoiceCycleSection({
+  cycle,
+  onChange,
+}: {
+  cycle: InvoiceCycleForm;
+  onChange: (cycle: InvoiceCycleForm) => void;
+}) {
+  return (
+    <FormSection title="Invoice cycle">
+      <div className="client-card">
+        <FormRow label="Frequency">
+          {(id) => (
+            <select
+              id={id}
+              className="client-row__input client-row__select"
+              value={cycle.frequency}
+              onChange={(event) =>
+                onChange(
+                  withFrequency(cycle, event.target.value as CycleFrequency),
+                )
+              }
+            >
+              {frequencyOptions.map((option) => (
+                <option key={option.value} value={option.value}>
+                  {option.label}
+                </option>
+              ))}
+            </select>
+          )}
+        </FormRow>
+        {isWeekdayCycle(cycle.frequency) && (
+          <FormRow label="Day">
+            {(id) => (
+              <select
+                id={id}
+                className="client-row__input client-row__select"
+                value={cycle.anchorDay}
+                onChange={(event) =>
+                  onChange({ ...cycle, anchorDay: Number(event.target.value) })
+                }
+              >
+                {weekdayNames.map((day, index) => (
+                  <option key={day} value={index}>
+                    {day}
+                  </option>
+                ))}
+              </select>
+            )}
+          </FormRow>
+        )}
+        {cycle.frequency === "quarterly" && (
+          <FormRow label="Start month">
+            {(id) => (
+              <select
+                id={id}
+                className="client-row__input client-row__select"
+                value={cycle.anchorMonth}
+                onChange={(event) =>
+                  onChange({
+                    ...cycle,
+                    anchorMonth: Number(event.target.value),
+                  })
+                }
+              >
+                {monthNames.map((month, index) => (
+                  <option key={month} value={index + 1}>
+                    {month}
+                  </option>
+                ))}
+              </select>
+            )}
+          </FormRow>
+        )}
+        {isDayOfMonthCycle(cycle.frequency) && (
+          <FormRow label="Day of month">
+            {(id) => (
+              <input
+                id={id}
+                type="number"
+                min={1}
+                max={28}
+                step={1}
+                inputMode="numeric"
+                className="client-row__input"
+                value={cycle.anchorDay}
+                onChange={(event) =>
+                  onChange({
+                    ...cycle,
+                    anchorDay: clampDayOfMonth(event.target.value),
+                  })
+                }
+              />
+            )}
+          </FormRow>
+        )}
+      </div>
+      {cycle.frequency !== "" && <UpcomingInvoiceDates cycle={cycle} />}
+    </FormSection>
+  );
+}

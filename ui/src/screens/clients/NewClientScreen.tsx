@@ -1,5 +1,0 @@
-import { ScreenLayout } from "../../components/ScreenLayout";
-
-export function NewClientScreen() {
-  return <ScreenLayout title="New client" />;
-}
