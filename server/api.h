@@ -68,6 +68,7 @@ void add_event_routes(RouteTable& routes, ApiContext& context);
 void add_log_routes(RouteTable& routes, ApiContext& context);
 void add_settings_routes(RouteTable& routes, ApiContext& context);
 void add_client_routes(RouteTable& routes, ApiContext& context);
+void add_entry_routes(RouteTable& routes, ApiContext& context);
 void add_lease_routes(RouteTable& routes, ApiContext& context);
 
 } // namespace brindle

@@ -87,6 +87,7 @@ int BrindleServer::start() {
     add_log_routes(routes, impl.context);
     add_settings_routes(routes, impl.context);
     add_client_routes(routes, impl.context);
+    add_entry_routes(routes, impl.context);
     add_lease_routes(routes, impl.context);
 
     auto unknown = [](const http::Request&) {

@@ -48,7 +48,7 @@ std::string format_money(Money pence) {
            (cents.size() == 1 ? "0" : "") + cents;
 }
 
-std::optional<Money> parse_pounds(std::string_view text) {
+std::optional<double> parse_leading_number(std::string_view text) {
     std::size_t at = 0;
     while (at < text.size() && is_blank(text[at]))
         ++at;
@@ -76,11 +76,26 @@ std::optional<Money> parse_pounds(std::string_view text) {
         }
     }
     std::string number(text.substr(start, at - start));
-    double pence = round_half_up(std::strtod(number.c_str(), nullptr) * 100);
+    return std::strtod(number.c_str(), nullptr);
+}
+
+std::optional<Money> parse_pounds(std::string_view text) {
+    auto pounds = parse_leading_number(text);
+    if (!pounds)
+        return std::nullopt;
+    double pence = round_half_up(*pounds * 100);
     // Amounts beyond what pence can count are no amounts at all.
     if (!std::isfinite(pence) || std::fabs(pence) > 9.0e15)
         return std::nullopt;
     return static_cast<Money>(pence);
+}
+
+std::int64_t parse_whole_number(std::string_view text) {
+    double number = std::trunc(parse_leading_number(text).value_or(0));
+    // Counts beyond what an integer holds exactly are no counts at all.
+    if (!std::isfinite(number) || std::fabs(number) > 9.0e15)
+        return 0;
+    return static_cast<std::int64_t>(number);
 }
 
 std::string pounds_text(Money pence) {

@@ -16,10 +16,18 @@ double round_half_up(double value);
 // "£1,234.56"; negative amounts as "-£5.50".
 std::string format_money(Money pence);
 
-// The pence of the longest leading decimal number in `text` (blanks before it skipped, an optional
-// sign, digits with an optional point, an optional exponent; anything after it ignored), multiplied
-// by 100 and rounded half up. Nothing when the text does not start with a number.
+// The longest leading decimal number in `text`: blanks before it skipped, an optional sign, digits
+// with an optional point, an optional exponent; anything after it ignored. Nothing when the text does
+// not start with a number.
+std::optional<double> parse_leading_number(std::string_view text);
+
+// The pence of the leading decimal number in `text`, multiplied by 100 and rounded half up. Nothing
+// when the text does not start with a number.
 std::optional<Money> parse_pounds(std::string_view text);
+
+// The integer part of the leading decimal number in `text` ("12.7" gives 12, "-1.5" gives -1, "3 mi"
+// gives 3), for whole-number fields; 0 when the text does not start with a number.
+std::int64_t parse_whole_number(std::string_view text);
 
 // Pounds with exactly two decimals, no sign or grouping: 1250 gives "12.50". For edit fields and CSV.
 std::string pounds_text(Money pence);
