@@ -258,7 +258,7 @@ describe("log home over a store with invoices", () => {
       .getByRole("link", { name: /Planting plan/ })
       .click();
     await expect.poll(() => log.path()).toBe("/log/time/t-firstrate/edit");
-    expect(await frame.screenHeading.textContent()).toBe("Edit entry");
+    expect(await frame.screenHeading.textContent()).toBe("Edit Time Entry");
 
     for (const link of [log.historyFilterLink, log.allEntriesLink]) {
       await log.goto(brindle);

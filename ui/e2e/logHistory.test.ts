@@ -232,7 +232,7 @@ describe("filters and rows", () => {
       .poll(() => new URL(history.page.url()).pathname)
       .toBe("/log/mileage/m-unbilled/edit");
     expect(await new FramePage(history.page).screenHeading.textContent()).toBe(
-      "Edit entry",
+      "Edit Mileage Entry",
     );
 
     await history.page.goBack();

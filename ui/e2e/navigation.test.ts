@@ -37,7 +37,7 @@ describe("routes", () => {
     { path: "/invoices/new", heading: "New invoice", tab: "Invoices" },
     { path: "/invoices/inv-1", heading: "Invoice", tab: "Invoices" },
     { path: "/log/history", heading: "Log History", tab: "Log" },
-    { path: "/log/time/e-1/edit", heading: "Edit entry", tab: "Log" },
+    { path: "/log/new?type=mileage", heading: "Log Mileage", tab: "Log" },
     { path: "/settings/company", heading: "Company profile", tab: "Settings" },
     { path: "/expenses/history", heading: "Expense history", tab: "Expenses" },
     { path: "/reports?section=invoices", heading: "Reports", tab: "Reports" },

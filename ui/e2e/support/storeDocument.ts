@@ -9,6 +9,7 @@ const tables = {
   mileageEntries: "id,clientId,date,invoiceId",
   invoices: "id,clientId,status,number",
   settings: "id",
+  closedYears: "id",
 } as const;
 
 type TableName = keyof typeof tables;
@@ -68,7 +69,7 @@ export function londonMidnight(day: string): number {
 
 const createdAt = Date.UTC(2025, 0, 1);
 
-/** Time and mileage entries, clients, invoices and the settings row, as one document. */
+/** Time and mileage entries, clients, invoices, closed years and the settings row, as one document. */
 export class StoreDocument {
   private readonly rows: Record<TableName, Row[]> = {
     clients: [],
@@ -76,6 +77,7 @@ export class StoreDocument {
     mileageEntries: [],
     invoices: [],
     settings: [{ id: 1, mileageRateInPence: 45 }],
+    closedYears: [],
   };
 
   /**
@@ -156,8 +158,28 @@ export class StoreDocument {
     return this;
   }
 
+  /** A closed financial year ("2024/25") with an all-zero snapshot. */
+  closedYear(id: string): this {
+    const boxes = ["11", "12", "13", "14", "15", "16", "17", "18", "19"];
+    this.rows.closedYears.push({
+      id,
+      closedAt: createdAt,
+      snapshot: {
+        turnover: 0,
+        expenses: Object.fromEntries(boxes.map((box) => [box, 0])),
+        totalExpenses: 0,
+        netProfit: 0,
+      },
+      $types: { closedAt: "date" },
+    });
+    return this;
+  }
+
   build(): ExportDocument {
-    const names = Object.keys(tables) as TableName[];
+    // A table without rows is left out unless every document carries it.
+    const names = (Object.keys(tables) as TableName[]).filter(
+      (name) => name !== "closedYears" || this.rows[name].length > 0,
+    );
     // Rows in ascending key order, as an export writes them.
     const sorted = (name: TableName) =>
       [...this.rows[name]].sort((a, b) =>

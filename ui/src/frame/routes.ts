@@ -11,10 +11,9 @@ import { InvoiceScreen } from "../screens/invoices/InvoiceScreen";
 import { InvoicesScreen } from "../screens/invoices/InvoicesScreen";
 import { NewInvoiceScreen } from "../screens/invoices/NewInvoiceScreen";
 import { PrintableInvoiceScreen } from "../screens/invoices/PrintableInvoiceScreen";
-import { EditEntryScreen } from "../screens/log/EditEntryScreen";
+import { EntryForm } from "../screens/log/EntryForm";
 import { LogHistoryScreen } from "../screens/log/LogHistoryScreen";
 import { LogScreen } from "../screens/log/LogScreen";
-import { NewEntryScreen } from "../screens/log/NewEntryScreen";
 import { PrintableReportScreen } from "../screens/reports/PrintableReportScreen";
 import { ReportsScreen } from "../screens/reports/ReportsScreen";
 import { AboutScreen } from "../screens/settings/AboutScreen";
@@ -40,8 +39,8 @@ export const routes: readonly RouteDefinition[] = [
   { path: "dashboard", screen: DashboardScreen, layout: "frame" },
   { path: "log", screen: LogScreen, layout: "frame" },
   { path: "log/history", screen: LogHistoryScreen, layout: "frame" },
-  { path: "log/new", screen: NewEntryScreen, layout: "frame" },
-  { path: "log/:type/:id/edit", screen: EditEntryScreen, layout: "frame" },
+  { path: "log/new", screen: EntryForm, layout: "frame" },
+  { path: "log/:type/:id/edit", screen: EntryForm, layout: "frame" },
   { path: "clients", screen: ClientList, layout: "frame" },
   { path: "clients/new", screen: ClientForm, layout: "frame" },
   { path: "clients/:id/edit", screen: ClientForm, layout: "frame" },

@@ -1,5 +1,0 @@
-import { ScreenLayout } from "../../components/ScreenLayout";
-
-export function NewEntryScreen() {
-  return <ScreenLayout title="New entry" />;
-}
