@@ -1,38 +1,14 @@
-import type { Browser, Page } from "playwright-core";
+import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { ClientFormPage } from "./pages/clientForm";
 import { ClientListPage } from "./pages/clientList";
 import { LogHomePage } from "./pages/logHome";
-import {
-  type Brindle,
-  type StartOptions,
-  startBrindle,
-} from "./support/brindle";
-import { launchBrowser } from "./support/browser";
+import { type Brindle, startBrindle } from "./support/brindle";
+import { useSession } from "./support/session";
 import { londonDay, StoreDocument } from "./support/storeDocument";
 
-let browser: Browser;
-
-beforeAll(async () => {
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-});
-
-/** Runs `body` against a server of its own, then stops it. */
-async function withBrindle(
-  options: StartOptions,
-  body: (brindle: Brindle) => Promise<void>,
-): Promise<void> {
-  const brindle = await startBrindle(options);
-  try {
-    await body(brindle);
-  } finally {
-    await brindle.stop();
-  }
-}
+const session = useSession();
+const { withBrindle } = session;
 
 const monthAbbreviations = [
   "Jan",
@@ -81,7 +57,7 @@ async function postClient(
 describe("creating and editing a client", () => {
   it("adds a client, then edits it with rates, an item, a contact, an address and a monthly cycle", async () => {
     await withBrindle({}, async (brindle) => {
-      const list = await ClientListPage.open(browser, brindle);
+      const list = await ClientListPage.open(session.browser, brindle);
       expect(await list.emptyState.innerText()).toBe("No clients yet");
       expect(
         await list.emptyState.locator("svg").getAttribute("data-icon"),
@@ -207,7 +183,7 @@ describe("creating and editing a client", () => {
 
   it("resets the cycle's day when the frequency changes, and clamps the day of month", async () => {
     await withBrindle({}, async (brindle) => {
-      const list = await ClientListPage.open(browser, brindle);
+      const list = await ClientListPage.open(session.browser, brindle);
       const form = await ClientFormPage.open(
         list.page,
         brindle,
@@ -259,7 +235,7 @@ describe("client checks", () => {
   });
 
   it("shows the first failing check in the red box and writes nothing until all pass", async () => {
-    const list = await ClientListPage.open(browser, brindle);
+    const list = await ClientListPage.open(session.browser, brindle);
     const form = await ClientFormPage.open(list.page, brindle, "/clients/new");
     await form.rateField(0, "description").fill("");
     await form.addItem.click();
@@ -316,7 +292,7 @@ describe("client checks", () => {
   });
 
   it("refuses a client without rates, after the name", async () => {
-    const list = await ClientListPage.open(browser, brindle);
+    const list = await ClientListPage.open(session.browser, brindle);
     const empty = (await (
       await list.page.context().request.get(brindle.origin + "/api/clients/new")
     ).json()) as Record<string, unknown>;
@@ -339,7 +315,7 @@ describe("client checks", () => {
   });
 
   it("rounds typed pounds to whole pence", async () => {
-    const list = await ClientListPage.open(browser, brindle);
+    const list = await ClientListPage.open(session.browser, brindle);
     let form = await ClientFormPage.open(list.page, brindle, "/clients/new");
     await form.name.fill("Rounding Ltd");
     await form.rateField(0, "amount").fill("12.345");
@@ -372,7 +348,7 @@ describe("client list", () => {
       .client("c-emile", "Émile", [6500])
       .build();
     await withBrindle({ store }, async (brindle) => {
-      const list = await ClientListPage.open(browser, brindle);
+      const list = await ClientListPage.open(session.browser, brindle);
 
       expect(await list.rows()).toEqual([
         {
@@ -416,7 +392,7 @@ describe("client list", () => {
 
   it("sends an address of a client that does not exist back to the list in place", async () => {
     await withBrindle({}, async (brindle) => {
-      const list = await ClientListPage.open(browser, brindle);
+      const list = await ClientListPage.open(session.browser, brindle);
       const before = await list.page.evaluate(() => window.history.length);
       await list.page.goto(brindle.origin + "/clients/no-such-client/edit");
       await list.page.waitForURL((url) => url.pathname === "/clients");
@@ -471,7 +447,7 @@ describe("deleting a client", () => {
       })
       .build();
     await withBrindle({ store }, async (brindle) => {
-      const list = await ClientListPage.open(browser, brindle);
+      const list = await ClientListPage.open(session.browser, brindle);
       const log = new LogHomePage(list.page);
       await log.goto(brindle);
       expect(await log.historyTotal()).toBe("4 total");
@@ -525,7 +501,7 @@ describe("deleting a client", () => {
       .client("c-quiet", "Quiet Ltd", [3000])
       .build();
     await withBrindle({ store }, async (brindle) => {
-      const list = await ClientListPage.open(browser, brindle);
+      const list = await ClientListPage.open(session.browser, brindle);
       const form = await ClientFormPage.open(
         list.page,
         brindle,
@@ -565,7 +541,7 @@ describe("the client form behind the edit lease", () => {
       .client("c-acme", "Acme Ltd", [5000])
       .build();
     await withBrindle({ store }, async (brindle) => {
-      const list = await ClientListPage.open(browser, brindle);
+      const list = await ClientListPage.open(session.browser, brindle);
       const page = list.page;
       let answerFirst: () => void = () => {};
       const firstAnswer = new Promise<void>((resolve) => {

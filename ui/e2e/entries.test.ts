@@ -1,38 +1,13 @@
-import type { Browser, Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
 import { EntryFormPage } from "./pages/entryForm";
 import { LogHomePage } from "./pages/logHome";
-import {
-  type Brindle,
-  type StartOptions,
-  startBrindle,
-} from "./support/brindle";
-import { launchBrowser } from "./support/browser";
+import { useSession } from "./support/session";
 import { setDetailedEntryStatus } from "./support/settings";
 import { londonDay, StoreDocument } from "./support/storeDocument";
 
-let browser: Browser;
-
-beforeAll(async () => {
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-});
-
-/** Runs `body` against a server of its own, then stops it. */
-async function withBrindle(
-  options: StartOptions,
-  body: (brindle: Brindle) => Promise<void>,
-): Promise<void> {
-  const brindle = await startBrindle(options);
-  try {
-    await body(brindle);
-  } finally {
-    await brindle.stop();
-  }
-}
+const session = useSession();
+const { withBrindle } = session;
 
 const closedYearMessage =
   "This financial year has been closed. Reopen it in Reports before making changes.";
@@ -68,7 +43,7 @@ function answerConfirm(page: Page, accept: boolean): Promise<string> {
 describe("logging time", () => {
   it("logs time for a two-rate client with a charge, then edits and deletes it", async () => {
     await withBrindle({ store: clientsStore().build() }, async (brindle) => {
-      const log = await LogHomePage.open(browser, brindle);
+      const log = await LogHomePage.open(session.browser, brindle);
       await log.logTimeButton.click();
       let form = new EntryFormPage(log.page);
       await form.loaded();
@@ -212,7 +187,7 @@ describe("logging time", () => {
 describe("logging mileage", () => {
   it("prefills the mileage description, refills it when left blank, and stores whole miles", async () => {
     await withBrindle({ store: clientsStore().build() }, async (brindle) => {
-      const log = await LogHomePage.open(browser, brindle);
+      const log = await LogHomePage.open(session.browser, brindle);
       await log.logMileageButton.click();
       const form = new EntryFormPage(log.page);
       await form.loaded();
@@ -258,7 +233,7 @@ describe("entry checks", () => {
     const store = clientsStore().closedYear("2024/25").build();
     await withBrindle({ store }, async (brindle) => {
       const form = await EntryFormPage.open(
-        browser,
+        session.browser,
         brindle,
         "/log/new?type=time&date=2024-06-10",
       );
@@ -357,7 +332,7 @@ describe("entry checks", () => {
       .build();
     await withBrindle({ store }, async (brindle) => {
       const form = await EntryFormPage.open(
-        browser,
+        session.browser,
         brindle,
         "/log/time/t-closed/edit",
       );
@@ -404,7 +379,7 @@ describe("a billed entry", () => {
       .build();
     await withBrindle({ store }, async (brindle) => {
       const form = await EntryFormPage.open(
-        browser,
+        session.browser,
         brindle,
         "/log/time/t-billed/edit",
       );
@@ -444,7 +419,7 @@ describe("a billed entry", () => {
 describe("a missing entry", () => {
   it("sends a stale edit link to the log in place", async () => {
     await withBrindle({}, async (brindle) => {
-      const log = await LogHomePage.open(browser, brindle);
+      const log = await LogHomePage.open(session.browser, brindle);
       for (const path of [
         "/log/time/no-such-entry/edit",
         "/log/mileage/no-such-entry/edit",

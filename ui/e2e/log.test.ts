@@ -1,46 +1,20 @@
 import path from "node:path";
-import type { Browser } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { FramePage } from "./pages/frame";
 import { LogHomePage } from "./pages/logHome";
 import { pillColours } from "./pages/entryRows";
-import {
-  type Brindle,
-  type StartOptions,
-  startBrindle,
-  testDataDir,
-} from "./support/brindle";
-import { launchBrowser } from "./support/browser";
+import { type Brindle, startBrindle, testDataDir } from "./support/brindle";
+import { useSession } from "./support/session";
 import { setDetailedEntryStatus } from "./support/settings";
 import { londonDay, StoreDocument } from "./support/storeDocument";
 
-let browser: Browser;
-
-beforeAll(async () => {
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-});
-
-/** Runs `body` against a server of its own, then stops it. */
-async function withBrindle(
-  options: StartOptions,
-  body: (brindle: Brindle) => Promise<void>,
-): Promise<void> {
-  const brindle = await startBrindle(options);
-  try {
-    await body(brindle);
-  } finally {
-    await brindle.stop();
-  }
-}
+const session = useSession();
+const { withBrindle } = session;
 
 describe("log home", () => {
   it('shows only the title, the all-caught-up state and "0 total" for an empty store', async () => {
     await withBrindle({}, async (brindle) => {
-      const log = await LogHomePage.open(browser, brindle);
+      const log = await LogHomePage.open(session.browser, brindle);
 
       expect((await log.header.innerText()).trim()).toBe("Log");
       expect(await log.emptyState.innerText()).toBe(
@@ -59,7 +33,7 @@ describe("log home", () => {
   it("shows the miles and the money, but no duration, when only mileage is unbilled", async () => {
     const store = path.join(testDataDir, "log-mileage-only.json");
     await withBrindle({ store }, async (brindle) => {
-      const log = await LogHomePage.open(browser, brindle);
+      const log = await LogHomePage.open(session.browser, brindle);
 
       expect(await log.figures.allTextContents()).toEqual([
         "12 mi unbilled",
@@ -126,7 +100,7 @@ describe("log home", () => {
       })
       .build();
     await withBrindle({ store }, async (brindle) => {
-      const log = await LogHomePage.open(browser, brindle);
+      const log = await LogHomePage.open(session.browser, brindle);
 
       expect(await log.groupLabels("Unbilled")).toEqual([
         "Today",
@@ -196,7 +170,7 @@ describe("log home over a store with invoices", () => {
   ];
 
   it("values the unbilled work, and shows In Flight when the detailed status is switched on elsewhere", async () => {
-    const log = await LogHomePage.open(browser, brindle);
+    const log = await LogHomePage.open(session.browser, brindle);
     const shown = async () =>
       (await log.rows("Unbilled")).map(({ description, detail, value }) => ({
         description,
@@ -250,7 +224,7 @@ describe("log home over a store with invoices", () => {
   });
 
   it("opens an entry's edit route from its row and the history from both links", async () => {
-    const log = await LogHomePage.open(browser, brindle);
+    const log = await LogHomePage.open(session.browser, brindle);
     const frame = new FramePage(log.page);
 
     await log

@@ -1,6 +1,6 @@
 import type { AddressForm } from "../../api/clients";
-import { FormRow } from "./FormRow";
-import { FormSection } from "./FormSection";
+import { FormRow } from "../../components/FormRow";
+import { FormSection } from "../../components/FormSection";
 
 const lines: readonly {
   field: keyof AddressForm;
@@ -17,7 +17,7 @@ const lines: readonly {
     field: "postcode",
     label: "Postcode",
     placeholder: "SW1A 1AA",
-    className: "client-row__input--postcode",
+    className: "client-postcode",
   },
   { field: "country", label: "Country" },
 ];
@@ -31,16 +31,14 @@ export function AddressSection({
 }) {
   return (
     <FormSection title="Address">
-      <div className="client-card">
+      <div className="form-card">
         {lines.map((line) => (
           <FormRow key={line.field} label={line.label}>
             {(id) => (
               <input
                 id={id}
                 className={
-                  line.className
-                    ? `client-row__input ${line.className}`
-                    : "client-row__input"
+                  line.className ? `form-input ${line.className}` : "form-input"
                 }
                 value={address[line.field]}
                 placeholder={line.placeholder}

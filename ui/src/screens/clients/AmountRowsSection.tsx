@@ -1,7 +1,7 @@
 import type { AmountRow } from "../../api/clients";
 import { Icon } from "../../components/Icon";
 import { newAmountRow } from "./clientFormEdits";
-import { FormSection } from "./FormSection";
+import { FormSection } from "../../components/FormSection";
 
 /** How one list of priced rows (rates, chargeable items) is labelled and kept. */
 export interface AmountRowsKind {
@@ -34,11 +34,11 @@ export function AmountRowsSection({
   return (
     <FormSection title={kind.title}>
       {rows.length > 0 && (
-        <ul className="client-card client-list-rows">
+        <ul className="form-card form-card--list">
           {rows.map((row) => (
             <li key={row.id} className="client-amount">
               <input
-                className="client-row__input"
+                className="form-input"
                 aria-label={`${kind.noun} description`}
                 value={row.description}
                 placeholder={kind.descriptionPlaceholder}
@@ -56,7 +56,7 @@ export function AmountRowsSection({
                   min={0}
                   step={0.01}
                   inputMode="decimal"
-                  className="client-chip-input client-amount__input"
+                  className="form-chip client-amount__input"
                   aria-label={`${kind.noun} amount`}
                   value={row.amount}
                   placeholder="0.00"

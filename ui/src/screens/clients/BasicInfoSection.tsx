@@ -2,8 +2,8 @@ import {
   defaultLineItemFor,
   defaultLineItemPlaceholder,
 } from "./clientFormEdits";
-import { FormRow } from "./FormRow";
-import { FormSection } from "./FormSection";
+import { FormRow } from "../../components/FormRow";
+import { FormSection } from "../../components/FormSection";
 
 export interface BasicInfo {
   name: string;
@@ -20,12 +20,12 @@ export function BasicInfoSection({
 }) {
   return (
     <FormSection title="Basic info">
-      <div className="client-card">
+      <div className="form-card">
         <FormRow label="Name *">
           {(id) => (
             <input
               id={id}
-              className="client-row__input"
+              className="form-input"
               value={value.name}
               placeholder="Acme Corp"
               autoComplete="off"
@@ -37,7 +37,7 @@ export function BasicInfoSection({
           {(id) => (
             <input
               id={id}
-              className="client-row__input"
+              className="form-input"
               value={value.defaultDescription}
               placeholder={defaultLineItemPlaceholder(value.name)}
               autoComplete="off"
@@ -59,7 +59,7 @@ export function BasicInfoSection({
             <input
               id={id}
               type="tel"
-              className="client-row__input"
+              className="form-input"
               value={value.phone}
               placeholder="+44 7700 900000"
               autoComplete="off"

@@ -22,8 +22,9 @@ import { BasicInfoSection } from "./BasicInfoSection";
 import { formFields } from "./clientFormEdits";
 import { ContactsSection } from "./ContactsSection";
 import { DeleteClientDialog } from "./DeleteClientDialog";
-import { FormSection } from "./FormSection";
+import { FormSection } from "../../components/FormSection";
 import { InvoiceCycleSection } from "./InvoiceCycleSection";
+import "../../components/Form.css";
 import "./ClientForm.css";
 
 const listPath = "/clients";
@@ -143,8 +144,8 @@ export function ClientForm() {
   };
 
   return (
-    <div className="client-form-screen">
-      <header className="client-form-header">
+    <div className="form-screen">
+      <header className="form-header">
         <Link
           to={listPath}
           className="icon-button"
@@ -152,13 +153,13 @@ export function ClientForm() {
         >
           <Icon name="arrowLeft" size={20} />
         </Link>
-        <h1 className="client-form-header__title">
+        <h1 className="form-header__title">
           {isNew ? "New Client" : "Edit Client"}
         </h1>
         {!isNew && form && !readOnly && (
           <button
             type="button"
-            className="icon-button client-form-header__delete"
+            className="icon-button form-header__delete"
             aria-label="Delete client"
             onClick={() => void askToDelete()}
           >
@@ -172,13 +173,13 @@ export function ClientForm() {
       ) : (
         <LeaseGate gate={gate}>
           {form && (
-            <form className="client-form" noValidate onSubmit={save}>
+            <form className="form client-form" noValidate onSubmit={save}>
               {error !== undefined && (
                 <p ref={errorRef} className="view-error" role="alert">
                   {error}
                 </p>
               )}
-              <fieldset className="client-form__fields" disabled={readOnly}>
+              <fieldset className="form__fields" disabled={readOnly}>
                 <BasicInfoSection value={form} onChange={change} />
                 <ContactsSection
                   contacts={form.contacts}
@@ -206,9 +207,9 @@ export function ClientForm() {
                   onChange={(address) => change({ address })}
                 />
                 <FormSection title="Notes">
-                  <div className="client-card">
+                  <div className="form-card">
                     <textarea
-                      className="client-notes"
+                      className="form-notes"
                       aria-label="Notes"
                       rows={3}
                       value={form.notes}
@@ -221,10 +222,10 @@ export function ClientForm() {
                 </FormSection>
               </fieldset>
               {!readOnly && (
-                <div className="client-form__bar">
+                <div className="form__bar">
                   <button
                     type="submit"
-                    className="button button--primary client-form__save"
+                    className="button button--primary form__save client-form__save"
                     disabled={saving}
                   >
                     {saving ? "Saving…" : isNew ? "Add Client" : "Save Changes"}

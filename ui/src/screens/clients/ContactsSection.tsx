@@ -1,7 +1,7 @@
 import type { ContactRow } from "../../api/clients";
 import { Icon } from "../../components/Icon";
 import { newContact } from "./clientFormEdits";
-import { FormSection } from "./FormSection";
+import { FormSection } from "../../components/FormSection";
 
 export function ContactsSection({
   contacts,
@@ -22,12 +22,12 @@ export function ContactsSection({
   return (
     <FormSection title="Contacts">
       {contacts.length > 0 && (
-        <ul className="client-card client-list-rows">
+        <ul className="form-card form-card--list">
           {contacts.map((contact) => (
             <li key={contact.id} className="client-contact">
               <div className="client-contact__line">
                 <input
-                  className="client-row__input"
+                  className="form-input"
                   aria-label="Contact name"
                   value={contact.name}
                   placeholder="Jane Smith"
@@ -37,7 +37,7 @@ export function ContactsSection({
                   }
                 />
                 <input
-                  className="client-chip-input client-contact__role"
+                  className="form-chip client-contact__role"
                   aria-label="Contact role"
                   value={contact.role}
                   placeholder="Billing"
@@ -61,7 +61,7 @@ export function ContactsSection({
               </div>
               <input
                 type="email"
-                className="client-row__input client-contact__email"
+                className="form-input client-contact__email"
                 aria-label="Contact e-mail"
                 value={contact.email}
                 placeholder="billing@example.com"

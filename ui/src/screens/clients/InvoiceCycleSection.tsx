@@ -8,8 +8,8 @@ import {
   weekdayNames,
   withFrequency,
 } from "./clientFormEdits";
-import { FormRow } from "./FormRow";
-import { FormSection } from "./FormSection";
+import { FormRow } from "../../components/FormRow";
+import { FormSection } from "../../components/FormSection";
 import { UpcomingInvoiceDates } from "./UpcomingInvoiceDates";
 
 export function InvoiceCycleSection({
@@ -21,12 +21,12 @@ export function InvoiceCycleSection({
 }) {
   return (
     <FormSection title="Invoice cycle">
-      <div className="client-card">
+      <div className="form-card">
         <FormRow label="Frequency">
           {(id) => (
             <select
               id={id}
-              className="client-row__input client-row__select"
+              className="form-input form-select"
               value={cycle.frequency}
               onChange={(event) =>
                 onChange(
@@ -47,7 +47,7 @@ export function InvoiceCycleSection({
             {(id) => (
               <select
                 id={id}
-                className="client-row__input client-row__select"
+                className="form-input form-select"
                 value={cycle.anchorDay}
                 onChange={(event) =>
                   onChange({ ...cycle, anchorDay: Number(event.target.value) })
@@ -67,7 +67,7 @@ export function InvoiceCycleSection({
             {(id) => (
               <select
                 id={id}
-                className="client-row__input client-row__select"
+                className="form-input form-select"
                 value={cycle.anchorMonth}
                 onChange={(event) =>
                   onChange({
@@ -95,7 +95,7 @@ export function InvoiceCycleSection({
                 max={28}
                 step={1}
                 inputMode="numeric"
-                className="client-row__input"
+                className="form-input"
                 value={cycle.anchorDay}
                 onChange={(event) =>
                   onChange({

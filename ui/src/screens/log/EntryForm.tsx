@@ -1,11 +1,4 @@
-import {
-  type FormEvent,
-  type ReactNode,
-  useEffect,
-  useId,
-  useRef,
-  useState,
-} from "react";
+import { type FormEvent, useEffect, useRef, useState } from "react";
 import { type ApiError, toApiError } from "../../api/client";
 import {
   type EntryFields,
@@ -20,6 +13,8 @@ import {
 } from "../../api/entries";
 import type { EntryKind } from "../../api/log";
 import { useLiveView } from "../../api/liveView";
+import { FormRow } from "../../components/FormRow";
+import { FormSection } from "../../components/FormSection";
 import { Icon } from "../../components/Icon";
 import { LeaseGate } from "../../components/LeaseGate";
 import { Link } from "../../components/Link";
@@ -31,6 +26,7 @@ import {
   withDescriptionFilled,
   withTicked,
 } from "./entryFormEdits";
+import "../../components/Form.css";
 import "./EntryForm.css";
 
 const logPath = "/log";
@@ -77,25 +73,6 @@ function useTarget(): Target {
         ? Promise.reject(new Error("unknown entry type"))
         : getEntryForm(kind, id),
   };
-}
-
-/** One labelled row of the entry card: the label on the left, the controls filling the rest. */
-function EntryRow({
-  label,
-  children,
-}: {
-  label: string;
-  children: (id: string) => ReactNode;
-}) {
-  const id = useId();
-  return (
-    <div className="entry-row-field">
-      <label htmlFor={id} className="entry-row-field__label">
-        {label}
-      </label>
-      {children(id)}
-    </div>
-  );
 }
 
 /**
@@ -196,22 +173,22 @@ export function EntryForm() {
   const isTime = view?.kind === "time";
 
   return (
-    <div className="entry-form-screen">
-      <header className="entry-form-header">
+    <div className="form-screen entry-form-screen">
+      <header className="form-header">
         <Link to={logPath} className="icon-button" aria-label="Back to Log">
           <Icon name="arrowLeft" size={20} />
         </Link>
         {view ? (
-          <h1 className="entry-form-header__title">{view.title}</h1>
+          <h1 className="form-header__title">{view.title}</h1>
         ) : (
-          <span className="entry-form-header__title" aria-hidden="true">
+          <span className="form-header__title" aria-hidden="true">
             {"\u00a0"}
           </span>
         )}
         {!isNew && view && billed === null && !gate.isReadOnly && (
           <button
             type="button"
-            className="icon-button entry-form-header__delete"
+            className="icon-button form-header__delete"
             aria-label="Delete entry"
             disabled={deleting}
             onClick={() => void remove()}
@@ -225,7 +202,7 @@ export function EntryForm() {
         !missing && <ViewError error={live.error} />
       ) : (
         <LeaseGate gate={gate}>
-          <form className="entry-form" noValidate onSubmit={save}>
+          <form className="form entry-form" noValidate onSubmit={save}>
             {billed && (
               <div className="entry-billed" role="status">
                 <p className="entry-billed__text">{billed.notice}</p>
@@ -247,26 +224,29 @@ export function EntryForm() {
                 {error}
               </p>
             )}
-            <fieldset className="entry-form__fields" disabled={locked}>
-              <div className="entry-card">
-                <EntryRow label="Date">
+            <fieldset
+              className="form__fields entry-form__fields"
+              disabled={locked}
+            >
+              <div className="form-card">
+                <FormRow label="Date">
                   {(id) => (
                     <input
                       id={id}
                       type="date"
-                      className="entry-input"
+                      className="form-input"
                       value={fields.date}
                       onChange={(event) =>
                         change({ ...fields, date: event.target.value })
                       }
                     />
                   )}
-                </EntryRow>
-                <EntryRow label="Client *">
+                </FormRow>
+                <FormRow label="Client *">
                   {(id) => (
                     <select
                       id={id}
-                      className="entry-input entry-select"
+                      className="form-input form-select"
                       value={fields.clientId}
                       onChange={(event) =>
                         change(withClient(fields, event.target.value, view))
@@ -280,13 +260,13 @@ export function EntryForm() {
                       ))}
                     </select>
                   )}
-                </EntryRow>
+                </FormRow>
                 {isTime && client && client.rates.length > 1 && (
-                  <EntryRow label="Rate *">
+                  <FormRow label="Rate *">
                     {(id) => (
                       <select
                         id={id}
-                        className="entry-input entry-select"
+                        className="form-input form-select"
                         value={fields.rateId}
                         onChange={(event) =>
                           change({ ...fields, rateId: event.target.value })
@@ -299,13 +279,13 @@ export function EntryForm() {
                         ))}
                       </select>
                     )}
-                  </EntryRow>
+                  </FormRow>
                 )}
-                <EntryRow label="Description *">
+                <FormRow label="Description *">
                   {(id) => (
                     <input
                       id={id}
-                      className="entry-input"
+                      className="form-input"
                       value={fields.description}
                       placeholder="What did you do?"
                       onChange={(event) =>
@@ -314,9 +294,9 @@ export function EntryForm() {
                       onBlur={() => change(withDescriptionFilled(fields, view))}
                     />
                   )}
-                </EntryRow>
+                </FormRow>
                 {isTime ? (
-                  <EntryRow label="Duration *">
+                  <FormRow label="Duration *">
                     {(id) => (
                       <span className="entry-amounts">
                         <input
@@ -326,7 +306,7 @@ export function EntryForm() {
                           min={0}
                           step={1}
                           aria-label="Hours"
-                          className="entry-number"
+                          className="form-chip entry-number"
                           value={fields.hours}
                           placeholder="0"
                           onChange={(event) =>
@@ -341,7 +321,7 @@ export function EntryForm() {
                           max={59}
                           step={1}
                           aria-label="Minutes"
-                          className="entry-number"
+                          className="form-chip entry-number"
                           value={fields.minutes}
                           placeholder="0"
                           onChange={(event) =>
@@ -351,9 +331,9 @@ export function EntryForm() {
                         <span className="entry-unit">min</span>
                       </span>
                     )}
-                  </EntryRow>
+                  </FormRow>
                 ) : (
-                  <EntryRow label="Miles *">
+                  <FormRow label="Miles *">
                     {(id) => (
                       <span className="entry-amounts">
                         <input
@@ -362,7 +342,7 @@ export function EntryForm() {
                           inputMode="numeric"
                           min={0}
                           step={1}
-                          className="entry-number"
+                          className="form-chip entry-number"
                           value={fields.miles}
                           placeholder="0"
                           onChange={(event) =>
@@ -372,13 +352,13 @@ export function EntryForm() {
                         <span className="entry-unit">mi</span>
                       </span>
                     )}
-                  </EntryRow>
+                  </FormRow>
                 )}
               </div>
 
               {isTime && client && client.items.length > 0 && (
-                <EntrySection title="Additional charges">
-                  <ul className="entry-card entry-charges">
+                <FormSection title="Additional charges">
+                  <ul className="form-card form-card--list">
                     {client.items.map((item) => (
                       <li key={item.id}>
                         <label className="entry-charge">
@@ -406,13 +386,13 @@ export function EntryForm() {
                       </li>
                     ))}
                   </ul>
-                </EntrySection>
+                </FormSection>
               )}
 
-              <EntrySection title="Notes">
-                <div className="entry-card">
+              <FormSection title="Notes">
+                <div className="form-card">
                   <textarea
-                    className="entry-notes"
+                    className="form-notes"
                     aria-label="Notes"
                     rows={3}
                     value={fields.notes}
@@ -422,13 +402,13 @@ export function EntryForm() {
                     }
                   />
                 </div>
-              </EntrySection>
+              </FormSection>
             </fieldset>
             {!locked && (
-              <div className="entry-form__bar">
+              <div className="form__bar">
                 <button
                   type="submit"
-                  className="button button--primary entry-form__save"
+                  className="button button--primary form__save entry-form__save"
                   disabled={saving}
                 >
                   {saving ? "Saving…" : view.saveLabel}
@@ -439,24 +419,5 @@ export function EntryForm() {
         </LeaseGate>
       )}
     </div>
-  );
-}
-
-/** A captioned part of the entry form below the main card. */
-function EntrySection({
-  title,
-  children,
-}: {
-  title: string;
-  children: ReactNode;
-}) {
-  const id = useId();
-  return (
-    <section className="entry-section" aria-labelledby={id}>
-      <h2 id={id} className="entry-section__title">
-        {title}
-      </h2>
-      {children}
-    </section>
   );
 }

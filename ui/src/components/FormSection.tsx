@@ -1,6 +1,7 @@
 import { type ReactNode, useId } from "react";
+import "./Form.css";
 
-/** A captioned part of the client form; its card (or cards) below the caption. */
+/** A captioned part of a form; its card (or cards) below the caption. */
 export function FormSection({
   title,
   children,
@@ -10,8 +11,8 @@ export function FormSection({
 }) {
   const id = useId();
   return (
-    <section className="client-section" aria-labelledby={id}>
-      <h2 id={id} className="client-section__title">
+    <section className="form-section" aria-labelledby={id}>
+      <h2 id={id} className="form-section__title">
         {title}
       </h2>
       {children}

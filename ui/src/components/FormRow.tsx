@@ -1,4 +1,5 @@
 import { type ReactNode, useId } from "react";
+import "./Form.css";
 
 /** One labelled row of a form card: the label on the left, the control filling the rest. */
 export function FormRow({
@@ -10,8 +11,8 @@ export function FormRow({
 }) {
   const id = useId();
   return (
-    <div className="client-row">
-      <label htmlFor={id} className="client-row__label">
+    <div className="form-row">
+      <label htmlFor={id} className="form-row__label">
         {label}
       </label>
       {children(id)}
