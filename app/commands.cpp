@@ -156,15 +156,6 @@ class StopSignals {
     int m_pipe[2];
 };
 
-// Stops the server whose run() goes on in another thread; `running` turns false when run() returns.
-// The server ignores stop() until run() has begun, so it is asked again until run() has returned.
-void stop_server(BrindleServer& server, const std::atomic<bool>& running) {
-    while (running) {
-        server.stop();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
-
 int serve(const Arguments& arguments, std::ostream& out) {
     auto lock = lock_data_directory(arguments);
     std::signal(SIGPIPE, SIG_IGN);
@@ -173,14 +164,12 @@ int serve(const Arguments& arguments, std::ostream& out) {
     SystemClock clock;
     BrindleServer server(ServerOptions{arguments.data_directory, arguments.port}, clock);
     start_server(server);
-    std::atomic<bool> running = true;
     std::thread waiter([&] {
         stop_signals.wait();
-        stop_server(server, running);
+        server.stop();
     });
     out << "Brindle is running at " << server.address() << std::endl;
     server.run();
-    running = false;
     // run() also ends when the server fails; make sure the waiter is released either way.
     stop_signals.release();
     waiter.join();
@@ -196,19 +185,15 @@ int open_window(const Arguments& arguments) {
     SystemClock clock;
     BrindleServer server(ServerOptions{arguments.data_directory, arguments.port}, clock);
     start_server(server);
-    std::atomic<bool> running = true;
-    std::thread serving([&] {
-        server.run();
-        running = false;
-    });
+    std::thread serving([&] { server.run(); });
     try {
         host.run(server.address());
     } catch (...) {
-        stop_server(server, running);
+        server.stop();
         serving.join();
         throw;
     }
-    stop_server(server, running);
+    server.stop();
     serving.join();
     return 0;
 }

@@ -1,9 +1,11 @@
 #include "server/http/http_server.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <httplib.h>
 #include <stdexcept>
+#include <thread>
 
 namespace brindle::http {
 
@@ -76,6 +78,9 @@ std::optional<std::string> Request::cookie(std::string_view name) const {
 
 struct Server::Impl {
     httplib::Server server;
+    std::atomic<bool> started = false;
+    std::atomic<bool> stop_requested = false;
+    std::atomic<bool> finished = false;
 };
 
 Server::Server() : m_impl(std::make_unique<Impl>()) {
@@ -149,11 +154,21 @@ int Server::bind(const std::string& host, int port) {
     return port;
 }
 
+// The HTTP library ignores a stop that comes before it runs, so a stop is remembered: run() returns
+// at once when one came first, and stop() waits for a run that has begun to be listening.
 void Server::run() {
-    m_impl->server.listen_after_bind();
+    m_impl->started = true;
+    if (!m_impl->stop_requested)
+        m_impl->server.listen_after_bind();
+    m_impl->finished = true;
 }
 
 void Server::stop() {
+    m_impl->stop_requested = true;
+    if (!m_impl->started)
+        return;
+    while (!m_impl->server.is_running() && !m_impl->finished)
+        std::this_thread::yield();
     m_impl->server.stop();
 }
 

@@ -59,7 +59,7 @@ class Server {
 
     // Binds to `host` on `port` (0 lets the system choose); answers the port. Throws on failure.
     int bind(const std::string& host, int port);
-    // Serves until stop() is called.
+    // Serves until stop() is called, from any thread, before or after run() began.
     void run();
     void stop();
 
