@@ -5,6 +5,7 @@
 #include "core/base/uuid.h"
 #include "core/domain/connection.h"
 #include "core/domain/entry_status.h"
+#include "core/domain/form_reader.h"
 #include "core/format/calendar.h"
 #include "core/store/store.h"
 
@@ -15,7 +16,7 @@ namespace brindle {
 
 namespace {
 
-constexpr const char* unreadable_form = "The client form could not be read.";
+constexpr FormReader reader("The client form could not be read.");
 
 // Members the form may leave out; saving an existing client without them removes them.
 constexpr const char* optional_members[] = {"defaultDescription", "phone", "chargeableItems", "invoiceCycle",
@@ -53,58 +54,17 @@ std::vector<AmountRow> amount_rows(const Json& client, const char* list, const c
 
 // ---- Reading the page's form state
 
-std::string text_in(const Json& object, const char* name) {
-    auto member = object.find(name);
-    if (member == object.end() || member->is_null())
-        return {};
-    if (!member->is_string())
-        throw Failure(unreadable_form);
-    return member->get<std::string>();
-}
-
-int integer_in(const Json& object, const char* name, int fallback) {
-    auto member = object.find(name);
-    if (member == object.end() || member->is_null())
-        return fallback;
-    if (!member->is_number())
-        throw Failure(unreadable_form);
-    double value = member->get<double>();
-    if (!(value >= INT_MIN && value <= INT_MAX) || value != static_cast<double>(static_cast<int>(value)))
-        throw Failure(unreadable_form);
-    return static_cast<int>(value);
-}
-
-const Json& object_in(const Json& object, const char* name) {
-    static const Json empty = Json::object();
-    auto member = object.find(name);
-    if (member == object.end() || member->is_null())
-        return empty;
-    if (!member->is_object())
-        throw Failure(unreadable_form);
-    return *member;
-}
-
-const Json& array_in(const Json& object, const char* name) {
-    static const Json empty = Json::array();
-    auto member = object.find(name);
-    if (member == object.end() || member->is_null())
-        return empty;
-    if (!member->is_array())
-        throw Failure(unreadable_form);
-    return *member;
-}
-
 std::vector<AmountRow> amount_rows_in(const Json& body, const char* name) {
     std::vector<AmountRow> rows;
-    for (const auto& row : array_in(body, name)) {
+    for (const auto& row : reader.array(body, name)) {
         if (!row.is_object())
-            throw Failure(unreadable_form);
+            reader.fail();
         std::string amount;
         if (auto typed = row.find("amount"); typed != row.end() && typed->is_number())
             amount = typed->dump(); // a number input's value sent as a number
         else
-            amount = text_in(row, "amount");
-        rows.push_back({text_in(row, "id"), text_in(row, "description"), amount});
+            amount = reader.text(row, "amount");
+        rows.push_back({reader.text(row, "id"), reader.text(row, "description"), amount});
     }
     return rows;
 }
@@ -309,43 +269,43 @@ Json client_form_json(const ClientForm& form) {
 
 ClientForm client_form_from_json(const Json& body) {
     if (!body.is_object())
-        throw Failure(unreadable_form);
+        reader.fail();
     ClientForm form;
-    form.name = text_in(body, "name");
-    form.default_description = text_in(body, "defaultDescription");
-    form.phone = text_in(body, "phone");
-    for (const auto& contact : array_in(body, "contacts")) {
+    form.name = reader.text(body, "name");
+    form.default_description = reader.text(body, "defaultDescription");
+    form.phone = reader.text(body, "phone");
+    for (const auto& contact : reader.array(body, "contacts")) {
         if (!contact.is_object())
-            throw Failure(unreadable_form);
-        form.contacts.push_back({text_in(contact, "id"), text_in(contact, "name"), text_in(contact, "email"),
-                                 text_in(contact, "role")});
+            reader.fail();
+        form.contacts.push_back({reader.text(contact, "id"), reader.text(contact, "name"),
+                                 reader.text(contact, "email"), reader.text(contact, "role")});
     }
     form.rates = amount_rows_in(body, "rates");
     form.items = amount_rows_in(body, "items");
 
-    const Json& cycle = object_in(body, "cycle");
-    form.cycle.frequency = text_in(cycle, "frequency");
+    const Json& cycle = reader.object(body, "cycle");
+    form.cycle.frequency = reader.text(cycle, "frequency");
     if (!form.cycle.frequency.empty() && !is_frequency(form.cycle.frequency))
-        throw Failure(unreadable_form);
-    form.cycle.anchor_day = integer_in(cycle, "anchorDay", 1);
-    form.cycle.anchor_month = integer_in(cycle, "anchorMonth", 1);
+        reader.fail();
+    form.cycle.anchor_day = reader.integer(cycle, "anchorDay", 1);
+    form.cycle.anchor_month = reader.integer(cycle, "anchorMonth", 1);
     if (auto calendar = cycle.find("calendar"); calendar != cycle.end() && !calendar->is_null()) {
         if (!calendar->is_object())
-            throw Failure(unreadable_form);
+            reader.fail();
         form.cycle.calendar =
-            CalendarReminder{text_in(*calendar, "calendarId"), text_in(*calendar, "calendarEventId"),
-                             text_in(*calendar, "calendarName")};
+            CalendarReminder{reader.text(*calendar, "calendarId"), reader.text(*calendar, "calendarEventId"),
+                             reader.text(*calendar, "calendarName")};
     }
 
-    const Json& address = object_in(body, "address");
-    form.address.line1 = text_in(address, "line1");
-    form.address.line2 = text_in(address, "line2");
-    form.address.town = text_in(address, "town");
-    form.address.county = text_in(address, "county");
-    form.address.postcode = text_in(address, "postcode");
+    const Json& address = reader.object(body, "address");
+    form.address.line1 = reader.text(address, "line1");
+    form.address.line2 = reader.text(address, "line2");
+    form.address.town = reader.text(address, "town");
+    form.address.county = reader.text(address, "county");
+    form.address.postcode = reader.text(address, "postcode");
     if (address.contains("country"))
-        form.address.country = text_in(address, "country");
-    form.notes = text_in(body, "notes");
+        form.address.country = reader.text(address, "country");
+    form.notes = reader.text(body, "notes");
     return form;
 }
 

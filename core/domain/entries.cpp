@@ -4,6 +4,7 @@
 #include "core/base/text.h"
 #include "core/base/uuid.h"
 #include "core/domain/financial_year.h"
+#include "core/domain/form_reader.h"
 #include "core/format/calendar.h"
 #include "core/format/money.h"
 #include "core/store/store.h"
@@ -14,7 +15,7 @@ namespace brindle {
 
 namespace {
 
-constexpr const char* unreadable_form = "The entry form could not be read.";
+constexpr FormReader reader("The entry form could not be read.");
 constexpr const char* day_pattern = "yyyy-MM-dd";
 
 // ---- Reading stored records
@@ -162,23 +163,6 @@ Json form_view(WorkKind kind, Opening opening, const std::string& id, const Entr
 
 // ---- Reading the page's form state
 
-std::string text_in(const Json& object, const char* name) {
-    auto member = object.find(name);
-    if (member == object.end() || member->is_null())
-        return {};
-    if (!member->is_string())
-        throw Failure(unreadable_form);
-    return member->get<std::string>();
-}
-
-// A number input's value may arrive as a number; it counts as its text.
-std::string number_text_in(const Json& object, const char* name) {
-    auto member = object.find(name);
-    if (member != object.end() && member->is_number())
-        return member->dump();
-    return text_in(object, name);
-}
-
 // ---- Saving
 
 EntryResult refused(std::string_view message) {
@@ -265,25 +249,25 @@ std::optional<Json> entry_view(Store& store, WorkKind kind, const std::string& i
 
 EntryForm entry_form_from_json(const Json& body) {
     if (!body.is_object())
-        throw Failure(unreadable_form);
+        reader.fail();
     EntryForm form;
-    form.date = text_in(body, "date");
-    form.client_id = text_in(body, "clientId");
-    form.rate_id = text_in(body, "rateId");
-    form.description = text_in(body, "description");
-    form.hours = number_text_in(body, "hours");
-    form.minutes = number_text_in(body, "minutes");
-    form.miles = number_text_in(body, "miles");
+    form.date = reader.text(body, "date");
+    form.client_id = reader.text(body, "clientId");
+    form.rate_id = reader.text(body, "rateId");
+    form.description = reader.text(body, "description");
+    form.hours = reader.number_text(body, "hours");
+    form.minutes = reader.number_text(body, "minutes");
+    form.miles = reader.number_text(body, "miles");
     if (auto ticked = body.find("ticked"); ticked != body.end() && !ticked->is_null()) {
         if (!ticked->is_array())
-            throw Failure(unreadable_form);
+            reader.fail();
         for (const auto& id : *ticked) {
             if (!id.is_string())
-                throw Failure(unreadable_form);
+                reader.fail();
             form.ticked.push_back(id.get<std::string>());
         }
     }
-    form.notes = text_in(body, "notes");
+    form.notes = reader.text(body, "notes");
     return form;
 }
 
