@@ -1,4 +1,4 @@
-import { type FormEvent, useEffect, useRef, useState } from "react";
+import { type FormEvent, useEffect, useState } from "react";
 import { type ApiError, toApiError } from "../../api/client";
 import {
   type ClientDeletion,
@@ -13,6 +13,7 @@ import {
 import { Icon } from "../../components/Icon";
 import { LeaseGate } from "../../components/LeaseGate";
 import { Link } from "../../components/Link";
+import { useFormFailure } from "../../components/useFormFailure";
 import { useLeaseGate } from "../../components/useLeaseGate";
 import { ViewError } from "../../components/ViewError";
 import { useNavigate, useRoute } from "../../frame/navigation";
@@ -63,11 +64,11 @@ export function ClientForm() {
   const [form, setForm] = useState<Form | undefined>(undefined);
   const [loadError, setLoadError] = useState<ApiError | undefined>(undefined);
   const [saving, setSaving] = useState(false);
-  const [error, setError] = useState<string | undefined>(undefined);
   const [deletion, setDeletion] = useState<ClientDeletion | undefined>(
     undefined,
   );
-  const errorRef = useRef<HTMLParagraphElement>(null);
+  // A client deleted elsewhere while open is gone for good: back to the list.
+  const { error, setError, errorRef, failed } = useFormFailure(listPath);
   const gate = useLeaseGate(form === undefined ? undefined : true);
   const readOnly = gate.isReadOnly;
 
@@ -90,24 +91,8 @@ export function ClientForm() {
     };
   }, [id, isNew, navigate]);
 
-  useEffect(() => {
-    if (error !== undefined) {
-      errorRef.current?.scrollIntoView({ block: "nearest" });
-    }
-  }, [error]);
-
   const change = (fields: Partial<Form>) =>
     setForm((current) => (current ? { ...current, ...fields } : current));
-
-  // A client deleted elsewhere while open is gone for good: back to the list.
-  const failed = (failure: unknown) => {
-    const apiError = toApiError(failure);
-    if (isNotFound(apiError)) {
-      navigate(listPath, { replace: true });
-      return;
-    }
-    setError(apiError.message);
-  };
 
   const save = async (event: FormEvent) => {
     event.preventDefault();

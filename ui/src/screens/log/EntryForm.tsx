@@ -1,5 +1,5 @@
-import { type FormEvent, useEffect, useRef, useState } from "react";
-import { type ApiError, toApiError } from "../../api/client";
+import { type FormEvent, useEffect, useState } from "react";
+import type { ApiError } from "../../api/client";
 import {
   type EntryFields,
   type EntryFormView,
@@ -18,6 +18,7 @@ import { FormSection } from "../../components/FormSection";
 import { Icon } from "../../components/Icon";
 import { LeaseGate } from "../../components/LeaseGate";
 import { Link } from "../../components/Link";
+import { useFormFailure } from "../../components/useFormFailure";
 import { useLeaseGate } from "../../components/useLeaseGate";
 import { ViewError } from "../../components/ViewError";
 import { useNavigate, useRoute } from "../../frame/navigation";
@@ -26,6 +27,7 @@ import {
   withDescriptionFilled,
   withTicked,
 } from "./entryFormEdits";
+import { WholeNumberInput } from "./WholeNumberInput";
 import "../../components/Form.css";
 import "./EntryForm.css";
 
@@ -101,8 +103,8 @@ export function EntryForm() {
   const fields = edits?.key === target.key ? edits.fields : view?.form;
   const [saving, setSaving] = useState(false);
   const [deleting, setDeleting] = useState(false);
-  const [error, setError] = useState<string | undefined>(undefined);
-  const errorRef = useRef<HTMLParagraphElement>(null);
+  // An entry deleted elsewhere while open is gone for good: back to the log.
+  const { error, setError, errorRef, failed } = useFormFailure(logPath);
 
   const billed = view?.billed ?? null;
   const gate = useLeaseGate(view === undefined ? undefined : billed === null);
@@ -113,24 +115,8 @@ export function EntryForm() {
     if (missing) navigate(logPath, { replace: true });
   }, [missing, navigate]);
 
-  useEffect(() => {
-    if (error !== undefined) {
-      errorRef.current?.scrollIntoView({ block: "nearest" });
-    }
-  }, [error]);
-
   const change = (next: EntryFields) =>
     setEdits({ key: target.key, fields: next });
-
-  // An entry deleted elsewhere while open is gone for good: back to the log.
-  const failed = (failure: unknown) => {
-    const apiError = toApiError(failure);
-    if (isNotFound(apiError)) {
-      navigate(logPath, { replace: true });
-      return;
-    }
-    setError(apiError.message);
-  };
 
   const save = async (event: FormEvent) => {
     event.preventDefault();
@@ -299,34 +285,18 @@ export function EntryForm() {
                   <FormRow label="Duration *">
                     {(id) => (
                       <span className="entry-amounts">
-                        <input
+                        <WholeNumberInput
                           id={id}
-                          type="number"
-                          inputMode="numeric"
-                          min={0}
-                          step={1}
                           aria-label="Hours"
-                          className="form-chip entry-number"
                           value={fields.hours}
-                          placeholder="0"
-                          onChange={(event) =>
-                            change({ ...fields, hours: event.target.value })
-                          }
+                          onChange={(hours) => change({ ...fields, hours })}
                         />
                         <span className="entry-unit">h</span>
-                        <input
-                          type="number"
-                          inputMode="numeric"
-                          min={0}
-                          max={59}
-                          step={1}
+                        <WholeNumberInput
                           aria-label="Minutes"
-                          className="form-chip entry-number"
+                          max={59}
                           value={fields.minutes}
-                          placeholder="0"
-                          onChange={(event) =>
-                            change({ ...fields, minutes: event.target.value })
-                          }
+                          onChange={(minutes) => change({ ...fields, minutes })}
                         />
                         <span className="entry-unit">min</span>
                       </span>
@@ -336,18 +306,10 @@ export function EntryForm() {
                   <FormRow label="Miles *">
                     {(id) => (
                       <span className="entry-amounts">
-                        <input
+                        <WholeNumberInput
                           id={id}
-                          type="number"
-                          inputMode="numeric"
-                          min={0}
-                          step={1}
-                          className="form-chip entry-number"
                           value={fields.miles}
-                          placeholder="0"
-                          onChange={(event) =>
-                            change({ ...fields, miles: event.target.value })
-                          }
+                          onChange={(miles) => change({ ...fields, miles })}
                         />
                         <span className="entry-unit">mi</span>
                       </span>
