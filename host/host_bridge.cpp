@@ -4,6 +4,7 @@
 #include "host/bridge_script.h"
 #include "host/url_opener.h"
 
+#include <nlohmann/json.hpp>
 #include <webkit2/webkit2.h>
 
 namespace brindle {

@@ -6,7 +6,7 @@
 
 #include <map>
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 
 typedef struct _GtkWindow GtkWindow;

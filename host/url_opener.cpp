@@ -31,13 +31,13 @@ void open_url(GtkWindow* window, const std::string& url, std::function<void(cons
     g_app_info_launch_default_for_uri_async(
         url.c_str(), G_APP_LAUNCH_CONTEXT(context.get()), nullptr,
         +[](GObject*, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<std::function<void(const std::string&)>> done(
+            std::unique_ptr<std::function<void(const std::string&)>> report(
                 static_cast<std::function<void(const std::string&)>*>(data));
             ErrorSlot error;
             if (g_app_info_launch_default_for_uri_finish(result, error.out()))
-                (*done)({});
+                (*report)({});
             else
-                (*done)(std::string("The link could not be opened: ") + error.message());
+                (*report)(std::string("The link could not be opened: ") + error.message());
         },
         pending);
 }

@@ -2,6 +2,8 @@
 
 #include "core/store/value.h"
 
+#include <nlohmann/json.hpp>
+
 namespace brindle {
 
 namespace {

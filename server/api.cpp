@@ -3,6 +3,8 @@
 #include "core/base/log.h"
 #include "server/access_guard.h"
 
+#include <nlohmann/json.hpp>
+
 namespace brindle {
 
 void RouteTable::json(std::string_view method, const std::string& pattern, JsonHandler handler) {

@@ -31,8 +31,8 @@ void apply_theme(std::string& page, const std::string& theme) {
 } // namespace
 
 struct BrindleServer::Impl {
-    Impl(ServerOptions options, const Clock& clock)
-        : options(std::move(options)), preferences(preferences_file(this->options.data_directory)),
+    Impl(ServerOptions server_options, const Clock& clock)
+        : options(std::move(server_options)), preferences(preferences_file(this->options.data_directory)),
           stores(store_file(this->options.data_directory), clock,
                  [this](const Change& change) {
                      if (change.store_replaced)

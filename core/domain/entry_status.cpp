@@ -1,6 +1,7 @@
 #include "core/domain/entry_status.h"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 namespace brindle {
 

@@ -1,6 +1,7 @@
 #include "core/domain/entry_status.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace brindle {
 

@@ -3,6 +3,7 @@
 #include "core/base/failure.h"
 
 #include <climits>
+#include <nlohmann/json.hpp>
 
 namespace brindle {
 

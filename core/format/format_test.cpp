@@ -11,7 +11,7 @@ namespace brindle {
 
 namespace {
 
-// The shared vectors, also read by the interface's own formatting tests.
+// The formatting cases, kept as data beside the other test files.
 const nlohmann::json& vectors() {
     static const nlohmann::json data = [] {
         std::ifstream in(std::string(BRINDLE_TEST_DATA) + "/format-vectors.json");

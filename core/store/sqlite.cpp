@@ -2,6 +2,8 @@
 
 #include "core/base/text.h"
 
+#include <sqlite3.h>
+
 namespace brindle::sqlite {
 
 namespace {
@@ -12,6 +14,14 @@ int compare_as_utf16(void*, int length_a, const void* a, int length_b, const voi
 }
 
 } // namespace
+
+void DatabaseCloser::operator()(sqlite3* db) const {
+    sqlite3_close_v2(db);
+}
+
+void StatementFinalizer::operator()(sqlite3_stmt* statement) const {
+    sqlite3_finalize(statement);
+}
 
 Database Database::open(const std::filesystem::path& file, OpenMode mode) {
     sqlite3* raw = nullptr;
@@ -97,6 +107,18 @@ bool Statement::step() {
 void Statement::reset() {
     sqlite3_reset(m_statement.get());
     sqlite3_clear_bindings(m_statement.get());
+}
+
+int Statement::column_type(int column) const {
+    return sqlite3_column_type(m_statement.get(), column);
+}
+
+std::int64_t Statement::column_int(int column) const {
+    return sqlite3_column_int64(m_statement.get(), column);
+}
+
+double Statement::column_double(int column) const {
+    return sqlite3_column_double(m_statement.get(), column);
 }
 
 std::string_view Statement::column_text(int column) const {

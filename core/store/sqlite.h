@@ -4,18 +4,21 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <sqlite3.h>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+// The engine's own header stays inside the store's sources.
+struct sqlite3;
+struct sqlite3_stmt;
+
 namespace brindle::sqlite {
 
 struct DatabaseCloser {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+    void operator()(sqlite3* db) const;
 };
 struct StatementFinalizer {
-    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+    void operator()(sqlite3_stmt* statement) const;
 };
 
 enum class OpenMode { read_write_create, read_only };
@@ -49,9 +52,9 @@ class Statement {
     bool step();
     void reset();
 
-    int column_type(int column) const { return sqlite3_column_type(m_statement.get(), column); }
-    std::int64_t column_int(int column) const { return sqlite3_column_int64(m_statement.get(), column); }
-    double column_double(int column) const { return sqlite3_column_double(m_statement.get(), column); }
+    int column_type(int column) const;
+    std::int64_t column_int(int column) const;
+    double column_double(int column) const;
     std::string_view column_text(int column) const;
 
   private:

@@ -6,15 +6,12 @@
 #include "core/store/schema.h"
 
 #include <cctype>
+#include <sqlite3.h>
 #include <stdexcept>
 
 namespace brindle {
 
 namespace {
-
-std::string quoted(std::string_view table) {
-    return "\"" + std::string(table) + "\"";
-}
 
 std::string key_text(const Key& key) {
     return key.is_string() ? key.get<std::string>() : key.dump();
@@ -30,24 +27,6 @@ void bind_key(sqlite::Statement& statement, int position, const Key& key) {
         return;
     }
     throw Failure("A record has no valid id");
-}
-
-// Binds a member value the way json_extract reports it, so that equality on an index matches.
-void bind_member(sqlite::Statement& statement, int position, const Json& value) {
-    if (auto ms = instant_of(value)) {
-        statement.bind(position, *ms);
-        return;
-    }
-    if (value.is_string())
-        statement.bind(position, value.get_ref<const std::string&>());
-    else if (value.is_boolean())
-        statement.bind(position, std::int64_t(value.get<bool>() ? 1 : 0));
-    else if (value.is_number_integer() || value.is_number_unsigned())
-        statement.bind(position, value.get<std::int64_t>());
-    else if (value.is_number_float())
-        statement.bind(position, value.get<double>());
-    else
-        statement.bind_null(position);
 }
 
 const Key& key_of(const Json& record) {
@@ -229,91 +208,23 @@ std::vector<Json> Transaction::ordered(std::string_view table, std::string_view 
     return read_all(statement);
 }
 
-namespace {
-
-std::string placeholders(std::size_t count) {
-    std::string text;
-    for (std::size_t i = 0; i < count; ++i)
-        text += i == 0 ? "?" : ", ?";
-    return text;
-}
-
-} // namespace
-
-std::string Transaction::where_clause(std::string_view table, const Query& query,
-                                      std::vector<Json>& parameters) const {
-    std::string clause;
-    for (const auto& condition : query.where) {
-        // A unary plus keeps the planner from using an index for the term.
-        std::string unindexed = query.walk_order ? "+" : "";
-        std::string column = unindexed + member_sql(table, condition.member);
-        std::string member = unindexed + collated_member_sql(table, condition.member);
-        std::string term;
-        switch (condition.kind) {
-        case Condition::Kind::equals:
-            term = member + " = ?";
-            parameters.push_back(condition.value);
-            break;
-        case Condition::Kind::absent:
-            term = column + " IS NULL";
-            break;
-        case Condition::Kind::present:
-            term = column + " IS NOT NULL";
-            break;
-        case Condition::Kind::at_least:
-            term = member + " >= ?";
-            parameters.push_back(condition.value);
-            break;
-        case Condition::Kind::at_most:
-            term = member + " <= ?";
-            parameters.push_back(condition.value);
-            break;
-        case Condition::Kind::refers_to:
-        case Condition::Kind::refers_to_none: {
+void Transaction::require_query(std::string_view table, const Query& query) const {
+    require(table, Access::read_only);
+    for (const auto& condition : query.where)
+        if (condition.kind == Condition::Kind::refers_to || condition.kind == Condition::Kind::refers_to_none)
             require(condition.table, Access::read_only);
-            std::string targets =
-                "SELECT id FROM \"" + std::string(table_schema(condition.table).name) + "\"";
-            if (!condition.values.empty() || condition.match == Condition::Match::one_of) {
-                targets += " WHERE " + collated_member_sql(condition.table, condition.field) +
-                           (condition.match == Condition::Match::all_but ? " NOT IN (" : " IN (") +
-                           placeholders(condition.values.size()) + ")";
-                parameters.insert(parameters.end(), condition.values.begin(), condition.values.end());
-            }
-            if (condition.kind == Condition::Kind::refers_to)
-                term = member + " IN (" + targets + ")";
-            else
-                term = "(" + column + " IS NULL OR " + member + " NOT IN (" + targets + "))";
-            break;
-        }
-        }
-        clause += (clause.empty() ? " WHERE " : " AND ") + term;
-    }
-    return clause;
 }
 
 std::vector<Json> Transaction::select(std::string_view table, const Query& query) {
-    require(table, Access::read_only);
-    std::vector<Json> parameters;
-    std::string sql = "SELECT id, doc FROM " + quoted(table) + where_clause(table, query, parameters);
-    if (!query.order_by.empty()) {
-        std::string column = member_sql(table, query.order_by);
-        std::string expression = collated_member_sql(table, query.order_by);
-        sql += (query.where.empty() ? " WHERE " : " AND ") + column + " IS NOT NULL ORDER BY " + expression +
-               (query.order == Order::ascending ? " ASC" : " DESC") + ", id ASC";
-    } else {
-        sql += " ORDER BY id ASC";
-    }
-    sql += " LIMIT ? OFFSET ?";
-    sqlite::Statement statement(m_db, sql);
-    int position = 1;
-    for (const auto& parameter : parameters)
-        bind_member(statement, position++, parameter);
-    statement.bind(position, query.limit).bind(position + 1, query.offset);
+    require_query(table, query);
+    QuerySql sql = select_sql(table, query);
+    sqlite::Statement statement(m_db, sql.text);
+    bind_parameters(statement, sql.parameters);
     return read_all(statement);
 }
 
 std::int64_t Transaction::count(std::string_view table, const Query& query) {
-    require(table, Access::read_only);
+    require_query(table, query);
     // Records that refer to none of a set are counted as all the others less those that refer to one
     // of it: two index counts instead of a test of every record.
     for (std::size_t i = 0; i < query.where.size(); ++i) {
@@ -325,12 +236,9 @@ std::int64_t Transaction::count(std::string_view table, const Query& query) {
         referring.where[i].kind = Condition::Kind::refers_to;
         return count(table, others) - count(table, referring);
     }
-    std::vector<Json> parameters;
-    sqlite::Statement statement(m_db, "SELECT count(*) FROM " + quoted(table) +
-                                          where_clause(table, query, parameters));
-    int position = 1;
-    for (const auto& parameter : parameters)
-        bind_member(statement, position++, parameter);
+    QuerySql sql = count_sql(table, query);
+    sqlite::Statement statement(m_db, sql.text);
+    bind_parameters(statement, sql.parameters);
     statement.step();
     return statement.column_int(0);
 }

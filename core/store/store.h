@@ -2,6 +2,7 @@
 
 #include "core/base/clock.h"
 #include "core/store/change_feed.h"
+#include "core/store/query.h"
 #include "core/store/sqlite.h"
 #include "core/store/value.h"
 
@@ -23,71 +24,6 @@ namespace brindle {
 using Key = Json;
 
 enum class Access { read_only, read_write };
-enum class Order { ascending, descending };
-
-// A condition on a member of the records of a table, for select() and count().
-struct Condition {
-    enum class Kind {
-        equals,        // the member equals `value`
-        absent,        // the record has no such member
-        present,       // the record has the member
-        at_least,      // the member is `value` or more
-        at_most,       // the member is `value` or less
-        refers_to,     // the member is the key of a record of `table` whose `field` matches
-        refers_to_none // the member is absent, or is not the key of any such record
-    };
-    // Which records of `table` match for refers_to and refers_to_none: those whose `field` is one
-    // of `values` (or, with Match::all_but, is none of them).
-    enum class Match { one_of, all_but };
-
-    std::string member;
-    Kind kind = Kind::equals;
-    Json value;
-    std::string table;
-    std::string field;
-    std::vector<Json> values;
-    Match match = Match::one_of;
-
-    static Condition equals(std::string member, Json value) {
-        return {std::move(member), Kind::equals, std::move(value)};
-    }
-    static Condition absent(std::string member) { return {std::move(member), Kind::absent}; }
-    static Condition present(std::string member) { return {std::move(member), Kind::present}; }
-    static Condition at_least(std::string member, Json value) {
-        return {std::move(member), Kind::at_least, std::move(value)};
-    }
-    static Condition at_most(std::string member, Json value) {
-        return {std::move(member), Kind::at_most, std::move(value)};
-    }
-    static Condition refers_to(std::string member, std::string table, std::string field,
-                               std::vector<Json> values, Match match = Match::one_of) {
-        return {std::move(member), Kind::refers_to,   nullptr, std::move(table),
-                std::move(field),  std::move(values), match};
-    }
-    static Condition refers_to_none(std::string member, std::string table, std::string field,
-                                    std::vector<Json> values, Match match = Match::one_of) {
-        return {std::move(member), Kind::refers_to_none, nullptr, std::move(table),
-                std::move(field),  std::move(values),    match};
-    }
-
-  private:
-    Condition(std::string member, Kind kind, Json value = nullptr, std::string table = {},
-              std::string field = {}, std::vector<Json> values = {}, Match match = Match::one_of)
-        : member(std::move(member)), kind(kind), value(std::move(value)), table(std::move(table)),
-          field(std::move(field)), values(std::move(values)), match(match) {}
-};
-
-// Records of one table that meet every condition, ordered by a member (ties in key order).
-struct Query {
-    std::vector<Condition> where;
-    std::string order_by; // empty: key order
-    Order order = Order::ascending;
-    std::int64_t offset = 0;
-    std::int64_t limit = -1;
-    // Read by walking the order, testing each record, rather than by looking up the records that meet
-    // the conditions and sorting them: the faster way to a short first page when many records match.
-    bool walk_order = false;
-};
 
 // The operations on the tables a transaction was opened over. Records are decoded JSON objects that
 // carry their own key in `id`. Using a table outside the transaction's set is a programming error.
@@ -131,7 +67,8 @@ class Transaction {
 
   private:
     void require(std::string_view table, Access access) const;
-    std::string where_clause(std::string_view table, const Query& query, std::vector<Json>& parameters) const;
+    // Checks the tables the query reads besides its own.
+    void require_query(std::string_view table, const Query& query) const;
     void write_record(std::string_view table, const Json& record, bool replace);
 
     sqlite::Database& m_db;

@@ -3,6 +3,7 @@
 #include "core/base/text.h"
 
 #include <cstring>
+#include <nlohmann/json.hpp>
 
 namespace brindle {
 

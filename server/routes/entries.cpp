@@ -35,13 +35,12 @@ Json answer(const EntryResult& result) {
 } // namespace
 
 // {type} is "time" or "mileage"; any other is 404.
-// GET    /api/entries/new?type=&date=          the form for a new entry (time and today by default)
-// GET    /api/entries/{type}/{id}              the form of an entry, with the billed notice (404 when
-// missing) POST   /api/entries/{type}                   the form state -> {"id"}; 400 "invalid" with the
-// first failed check PUT    /api/entries/{type}/{id}              the same for an existing entry; 400 when
-// billed, 404 when missing POST   /api/entries/{type}/{id}/delete-check {"date"} -> {} when the entry may be
-// deleted, else 400 with why DELETE /api/entries/{type}/{id}              {"date"} -> {}; the same checks,
-// then the entry is gone
+// GET    /api/entries/new?type=&date=           the form for a new entry (time and today by default)
+// GET    /api/entries/{type}/{id}               the form of an entry with its billed notice; 404 when missing
+// POST   /api/entries/{type}                    the form -> {"id"}; 400 "invalid" with the first failed check
+// PUT    /api/entries/{type}/{id}               the same for an entry; 400 when billed, 404 when missing
+// POST   /api/entries/{type}/{id}/delete-check  {"date"} -> {} when the entry may go, else 400 with why
+// DELETE /api/entries/{type}/{id}               {"date"} -> {}; the same checks, then the entry is gone
 void add_entry_routes(RouteTable& routes, ApiContext& context) {
     routes.json("GET", "/api/entries/new", [&context](const http::Request& request) {
         WorkKind kind = kind_of(request.query_value("type").value_or("time"));
