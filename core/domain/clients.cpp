@@ -112,7 +112,7 @@ Json invoice_cycle(const InvoiceCycleForm& form, bool connected) {
     if (is_weekly(form.frequency))
         cycle["anchorDay"] = std::clamp(form.anchor_day, 0, 6);
     else
-        cycle["anchorDay"] = std::clamp(form.anchor_day, 1, 28);
+        cycle["anchorDay"] = std::clamp(form.anchor_day, 1, last_cycle_day_of_month);
     if (form.frequency == "quarterly")
         cycle["anchorMonth"] = std::clamp(form.anchor_month, 1, 12);
     if (form.calendar && !form.calendar->calendar_id.empty() && connected) {
@@ -264,6 +264,8 @@ Json client_form_json(const ClientForm& form) {
                            {"town", form.address.town},         {"county", form.address.county},
                            {"postcode", form.address.postcode}, {"country", form.address.country}};
     view["notes"] = form.notes;
+    view["rules"] =
+        Json{{"careOfPrefix", std::string(care_of_prefix)}, {"lastDayOfMonth", last_cycle_day_of_month}};
     return view;
 }
 
@@ -371,7 +373,9 @@ std::optional<Json> client_deletion_view(Store& store, const std::string& id) {
                               counts.push_back(counted(mileage, "mileage entry", "mileage entries"));
                           if (invoices > 0)
                               counts.push_back(counted(invoices, "invoice", "invoices"));
-                          return Json{{"name", text_member(*client, "name")}, {"counts", std::move(counts)}};
+                          return Json{{"name", text_member(*client, "name")},
+                                      {"counts", std::move(counts)},
+                                      {"confirmation", std::string(deletion_confirmation)}};
                       });
 }
 
@@ -407,7 +411,7 @@ std::vector<Instant> upcoming_invoice_dates(std::string_view frequency, int anch
         return dates;
     }
 
-    int day_of_month = std::clamp(anchor_day, 1, 28);
+    int day_of_month = std::clamp(anchor_day, 1, last_cycle_day_of_month);
     if (frequency == "monthly") {
         int month = today.month;
         if (local_midnight(today.year, month, day_of_month) <= now)

@@ -76,6 +76,8 @@ ClientForm new_client_form();
 ClientForm client_form_of(const Json& client);
 std::optional<ClientForm> load_client_form(Store& store, const std::string& id);
 
+// The form as the page holds it, with the rules the page applies while the user types:
+// "rules": {"careOfPrefix", "lastDayOfMonth"}.
 Json client_form_json(const ClientForm& form);
 // Reads the form state sent by the page. Absent members take the values of a new form (the country
 // "United Kingdom", the others empty); a member of the wrong kind or an unknown frequency fails with
@@ -92,8 +94,14 @@ std::optional<std::string> client_form_error(const ClientForm& form);
 std::optional<std::string> save_client(Store& store, const ClientForm& form);
 
 // What the deletion dialog lists for the client, or nothing when there is no such client:
-// {"name": …, "counts": ["3 time entries", "1 mileage entry", …]} (counts above 0 only).
+// {"name": …, "counts": ["3 time entries", "1 mileage entry", …], "confirmation": "DELETE"} (counts
+// above 0 only).
 std::optional<Json> client_deletion_view(Store& store, const std::string& id);
+
+// A client's line item when it has no default of its own is this followed by its name.
+inline constexpr std::string_view care_of_prefix = "Care of ";
+// Invoice cycles fall on a day of month every month has.
+inline constexpr int last_cycle_day_of_month = 28;
 
 // Deletion asks for exactly this text, case and blanks included.
 inline constexpr std::string_view deletion_confirmation = "DELETE";

@@ -306,7 +306,7 @@ TEST_F(Clients, FormViews) {
         R"("rates":[{"id":"new","description":"Standard","amount":""}],"items":[],)"
         R"("cycle":{"frequency":"","anchorDay":1,"anchorMonth":1,"calendar":null},)"
         R"("address":{"line1":"","line2":"","town":"","county":"","postcode":"","country":"United Kingdom"},)"
-        R"("notes":""})");
+        R"("notes":"","rules":{"careOfPrefix":"Care of ","lastDayOfMonth":28}})");
 
     // A client as older versions and imports leave them: no country, contacts without e-mail or role.
     Json stored{
@@ -333,7 +333,7 @@ TEST_F(Clients, FormViews) {
         R"("cycle":{"frequency":"quarterly","anchorDay":15,"anchorMonth":11,)"
         R"("calendar":{"calendarId":"cal","calendarEventId":"ev","calendarName":"Work"}},)"
         R"("address":{"line1":"1 High St","line2":"","town":"London","county":"","postcode":"SW1A 1AA",)"
-        R"("country":"United Kingdom"},"notes":""})");
+        R"("country":"United Kingdom"},"notes":"","rules":{"careOfPrefix":"Care of ","lastDayOfMonth":28}})");
 
     // What the page sends back reads as the same form; the id comes from the address, not the body.
     Json read = client_form_json(client_form_from_json(view));
@@ -392,11 +392,13 @@ class ClientDeletion : public Clients {
 };
 
 TEST_F(ClientDeletion, CountsWhatGoesWithTheClient) {
-    EXPECT_EQ(client_deletion_view(*store, "acme")->dump(),
-              R"({"name":"Acme","counts":["3 time entries","1 mileage entry","2 invoices"]})");
+    EXPECT_EQ(
+        client_deletion_view(*store, "acme")->dump(),
+        R"({"name":"Acme","counts":["3 time entries","1 mileage entry","2 invoices"],"confirmation":"DELETE"})");
     EXPECT_EQ(client_deletion_view(*store, "other")->dump(),
-              R"({"name":"Other","counts":["1 time entry","1 invoice"]})");
-    EXPECT_EQ(client_deletion_view(*store, "idle")->dump(), R"({"name":"Idle","counts":[]})");
+              R"({"name":"Other","counts":["1 time entry","1 invoice"],"confirmation":"DELETE"})");
+    EXPECT_EQ(client_deletion_view(*store, "idle")->dump(),
+              R"({"name":"Idle","counts":[],"confirmation":"DELETE"})");
     EXPECT_EQ(client_deletion_view(*store, "missing"), std::nullopt);
 }
 

@@ -3,6 +3,7 @@
 #include "core/base/failure.h"
 #include "core/base/text.h"
 #include "core/base/uuid.h"
+#include "core/domain/clients.h"
 #include "core/domain/financial_year.h"
 #include "core/domain/form_reader.h"
 #include "core/format/calendar.h"
@@ -45,7 +46,7 @@ std::string new_entry_description(const Json& client) {
     std::string description = text_member(client, "defaultDescription");
     if (!trim(description).empty())
         return description;
-    return "Care of " + text_member(client, "name");
+    return std::string(care_of_prefix) + text_member(client, "name");
 }
 
 // Every client by name, with what the form offers for it.

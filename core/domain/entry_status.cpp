@@ -44,18 +44,20 @@ EntryStatus entry_status(const Json& entry, const InvoiceLookup& invoices, bool 
 
 StatusBadge status_badge(std::string_view status) {
     if (status == "draft")
-        return {"Draft", "#f1f5f9", "#62748e"};
+        return {"Draft", "draft"};
     if (status == "printed")
-        return {"Printed", "#fffbeb", "#e17100"};
+        return {"Printed", "printed"};
     if (status == "sent")
-        return {"Sent", "#eff6ff", "#155dfc"};
-    if (status == "paid" || status == "billed")
-        return {status == "paid" ? "Paid" : "Billed", "#f0fdf4", "#008236"};
-    return {"Unbilled", "#fffbeb", "#bb4d00"};
+        return {"Sent", "sent"};
+    if (status == "paid")
+        return {"Paid", "paid"};
+    if (status == "billed")
+        return {"Billed", "billed"};
+    return {"Unbilled", "unbilled"};
 }
 
 Json badge_json(const StatusBadge& badge) {
-    return Json{{"label", badge.label}, {"background", badge.background}, {"color", badge.color}};
+    return Json{{"label", badge.label}, {"status", badge.status}};
 }
 
 std::string_view kind_name(WorkKind kind) {
@@ -90,7 +92,8 @@ SettingsView settings_view(const std::optional<Json>& settings) {
     SettingsView view;
     if (!settings)
         return view;
-    view.mileage_rate_in_pence = integer_member(*settings, "mileageRateInPence", 45);
+    view.mileage_rate_in_pence =
+        integer_member(*settings, "mileageRateInPence", default_mileage_rate_in_pence);
     auto detailed = settings->find("detailedEntryStatus");
     view.detailed_entry_status =
         detailed != settings->end() && detailed->is_boolean() && detailed->get<bool>();

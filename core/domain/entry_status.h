@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/format/money.h"
+#include "core/store/seeding.h"
 #include "core/store/value.h"
 
 #include <functional>
@@ -25,10 +26,11 @@ using InvoiceLookup = std::function<std::optional<Json>(const std::string& id)>;
 // "unbilled" again when the invoice is missing or void.
 EntryStatus entry_status(const Json& entry, const InvoiceLookup& invoices, bool detailed);
 
+// A status pill: its label, and the status whose theme colours the page draws it in ("unbilled" for
+// any status without a pill of its own).
 struct StatusBadge {
     std::string label;
-    std::string background;
-    std::string color;
+    std::string status;
 };
 StatusBadge status_badge(std::string_view status);
 Json badge_json(const StatusBadge& badge);
@@ -45,10 +47,10 @@ Money time_value(std::int64_t minutes, std::int64_t rate_in_pence);
 Money work_item_value(WorkKind kind, const Json& entry, const std::optional<Json>& client,
                       std::int64_t mileage_rate_in_pence);
 
-// Settings row 1 as readers see it: a missing row or member means 45 pence a mile and the simple
-// status.
+// Settings row 1 as readers see it: a missing row or member means the default mileage rate and the
+// simple status.
 struct SettingsView {
-    std::int64_t mileage_rate_in_pence = 45;
+    std::int64_t mileage_rate_in_pence = default_mileage_rate_in_pence;
     bool detailed_entry_status = false;
 };
 SettingsView settings_view(const std::optional<Json>& settings);

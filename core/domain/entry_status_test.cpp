@@ -34,9 +34,17 @@ TEST(EntryStatus, FollowsTheInvoiceOnlyWithTheDetailedSetting) {
         EXPECT_EQ(entry_status(entry, lookup, false), c.simple) << c.invoice_id.value_or("none");
         EXPECT_EQ(entry_status(entry, lookup, true), c.detailed) << c.invoice_id.value_or("none");
     }
-    EXPECT_EQ(status_badge("billed").label, "Billed");
-    EXPECT_EQ(status_badge("unbilled").color, "#bb4d00");
-    EXPECT_EQ(status_badge("sent").background, "#eff6ff");
+    const std::pair<const char*, const char*> badges[] = {
+        {"unbilled", R"({"label":"Unbilled","status":"unbilled"})"},
+        {"billed", R"({"label":"Billed","status":"billed"})"},
+        {"draft", R"({"label":"Draft","status":"draft"})"},
+        {"printed", R"({"label":"Printed","status":"printed"})"},
+        {"sent", R"({"label":"Sent","status":"sent"})"},
+        {"paid", R"({"label":"Paid","status":"paid"})"},
+        {"void", R"({"label":"Unbilled","status":"unbilled"})"},
+    };
+    for (const auto& [status, badge] : badges)
+        EXPECT_EQ(badge_json(status_badge(status)).dump(), badge) << status;
 }
 
 TEST(EntryStatus, ValuesOfWork) {

@@ -96,7 +96,6 @@ class RowWriter {
         row["detail"] = line;
         row["value"] = format_money(value(item));
         row["badge"] = badge == Badge::status ? badge_json(status_badge(status(item))) : Json(nullptr);
-        row["href"] = "/log/" + std::string(kind_name(item.kind)) + "/" + id + "/edit";
         return row;
     }
 

@@ -88,7 +88,7 @@ TEST_F(LogViews, UnbilledWorkGroupedByDayWithItsTotals) {
     EXPECT_EQ(unbilled["groups"][1]["label"], "Yesterday");
     EXPECT_EQ(unbilled["groups"][0]["rows"][1].dump(),
               R"({"kind":"mileage","id":"m1","description":"Drive m1","detail":"— · 10 mi","value":"£4.50",)"
-              R"("badge":null,"href":"/log/mileage/m1/edit"})");
+              R"("badge":null})");
     EXPECT_EQ(view["totalLabel"], "5 total");
     EXPECT_TRUE(view["inFlight"].is_null());
 

@@ -10,7 +10,7 @@ void ensure_settings(Store& store) {
             return;
         Json settings = Json::object();
         settings["id"] = 1;
-        settings["mileageRateInPence"] = 45;
+        settings["mileageRateInPence"] = default_mileage_rate_in_pence;
         transaction.add("settings", settings);
     });
 }

@@ -229,7 +229,9 @@ describe("logging mileage", () => {
 });
 
 describe("entry checks", () => {
-  it("refuses a closed year first, then shows each failing check in order, keeping what was typed", async () => {
+  // The order and wording of the checks are the core's (its tables cover
+  // them); the screen shows whichever comes back and keeps what was typed.
+  it("shows the failing check, from the save button or Enter, keeping what was typed", async () => {
     const store = clientsStore().closedYear("2024/25").build();
     await withBrindle({ store }, async (brindle) => {
       const form = await EntryFormPage.open(
@@ -247,15 +249,8 @@ describe("entry checks", () => {
       }[] = [
         { change: async () => {}, message: closedYearMessage },
         {
-          change: () => form.date.fill(""),
-          message: "Please enter a valid date",
-        },
-        {
-          change: () => form.date.fill("2025-06-10"),
-          message: "Please select a client",
-        },
-        {
           change: async () => {
+            await form.date.fill("2025-06-10");
             await form.client.selectOption({ label: "Acme Ltd" });
             await form.description.fill(" ");
           },
@@ -309,11 +304,9 @@ describe("entry checks", () => {
 
       await form.goto(brindle, "/log/new?type=mileage&date=2025-06-10");
       await form.client.selectOption({ label: "Bolt & Co" });
-      for (const miles of ["", "0", "0.9"]) {
-        await form.miles.fill(miles);
-        await form.saveExpectingError("Please enter miles");
-        expect(await form.miles.inputValue()).toBe(miles);
-      }
+      await form.miles.fill("0.9");
+      await form.saveExpectingError("Please enter miles");
+      expect(await form.miles.inputValue()).toBe("0.9");
       await form.page.context().close();
     });
   });

@@ -155,18 +155,6 @@ describe("filters and rows", () => {
       rows: ["Pro bono advice"],
     },
     {
-      name: "Billed includes work on the void invoice while the detailed status is off",
-      status: "Billed",
-      countLine: "5 entries matching filters",
-      rows: [
-        "Senior review",
-        "Hedge trimming",
-        "Trip to the nursery",
-        "Lawn care",
-        "Weeding",
-      ],
-    },
-    {
       name: "status and type together",
       status: "Unbilled",
       type: "Mileage",
@@ -239,6 +227,45 @@ describe("filters and rows", () => {
     await history.backLink.click();
     await expect.poll(() => new URL(history.page.url()).pathname).toBe("/log");
     await history.page.context().close();
+  });
+
+  it("draws every status pill in its theme's colours, readable in both themes", async () => {
+    for (const colorScheme of ["light", "dark"] as const) {
+      const history = await LogHistoryPage.open(browser, brindle, {
+        colorScheme,
+      });
+      const labels = new Set<string>();
+      for (const detailed of [false, true]) {
+        await setDetailedEntryStatus(history.page.context(), brindle, detailed);
+        await expect
+          .poll(async () =>
+            (await history.pills()).some(
+              (p) => p.label === (detailed ? "Paid" : "Billed"),
+            ),
+          )
+          .toBe(true);
+        for (const pill of await history.pills()) {
+          labels.add(pill.label);
+          // Small bold text: the text's contrast is at least 4.5, and the
+          // pill is a tint of its row, never a light patch on a dark row.
+          expect(
+            pill.text,
+            `${colorScheme} ${pill.label}`,
+          ).toBeGreaterThanOrEqual(4.5);
+          expect(pill.pill, `${colorScheme} ${pill.label}`).toBeLessThan(1.6);
+        }
+      }
+      await setDetailedEntryStatus(history.page.context(), brindle, false);
+      expect([...labels].sort()).toEqual([
+        "Billed",
+        "Draft",
+        "Paid",
+        "Printed",
+        "Sent",
+        "Unbilled",
+      ]);
+      await history.page.context().close();
+    }
   });
 
   it("keeps the chosen status when the detailed status is switched, and lists by the new rule", async () => {

@@ -1,7 +1,17 @@
-import type { Browser, Locator, Page } from "playwright-core";
+import type {
+  Browser,
+  BrowserContextOptions,
+  Locator,
+  Page,
+} from "playwright-core";
 import type { Brindle } from "../support/brindle";
 import { openBrindle } from "../support/browser";
-import { type EntryRowText, readEntryRows } from "./entryRows";
+import {
+  type EntryRowText,
+  type PillReading,
+  readEntryRows,
+  readPills,
+} from "./entryRows";
 import { SplashPage } from "./splash";
 
 /** The log history at /log/history. */
@@ -48,13 +58,19 @@ export class LogHistoryPage {
   static async open(
     browser: Browser,
     brindle: Brindle,
+    context?: BrowserContextOptions,
   ): Promise<LogHistoryPage> {
-    const page = await openBrindle(browser, brindle);
+    const page = await openBrindle(browser, brindle, { context });
     await new SplashPage(page).dismiss();
     const history = new LogHistoryPage(page);
     await page.goto(brindle.origin + "/log/history");
     await history.countLine.waitFor();
     return history;
+  }
+
+  /** Every status pill in the list, measured. */
+  pills(): Promise<PillReading[]> {
+    return readPills(this.list);
   }
 
   async openFilters(): Promise<void> {

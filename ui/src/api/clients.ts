@@ -74,14 +74,27 @@ export interface ClientForm {
   notes: string;
 }
 
-export interface StoredClientForm extends ClientForm {
+/** The rules the form applies while the user types, as the server states them. */
+export interface ClientFormRules {
+  /** Followed by the client's name, the line item of a client without a default: "Care of ". */
+  careOfPrefix: string;
+  /** The last day of month an invoice cycle may fall on. */
+  lastDayOfMonth: number;
+}
+
+/** The form as the server sends it. */
+export interface ClientFormView extends ClientForm {
+  /** "" for a new client. */
   id: string;
+  rules: ClientFormRules;
 }
 
 export interface ClientDeletion {
   name: string;
   /** "3 time entries", "1 invoice"; empty when the client has no work. */
   counts: string[];
+  /** The text the user types to confirm, exactly: "DELETE". */
+  confirmation: string;
 }
 
 /** The tables the clients screens are computed from. */
@@ -96,13 +109,13 @@ export function getClients(): Promise<ClientListView> {
 }
 
 /** The empty form: one "Standard" rate, country "United Kingdom". */
-export function getNewClientForm(): Promise<ClientForm> {
-  return request<ClientForm>("GET", "/api/clients/new");
+export function getNewClientForm(): Promise<ClientFormView> {
+  return request<ClientFormView>("GET", "/api/clients/new");
 }
 
 /** Fails with the code "not_found" when there is no such client. */
-export function getClientForm(id: string): Promise<StoredClientForm> {
-  return request<StoredClientForm>("GET", clientPath(id));
+export function getClientForm(id: string): Promise<ClientFormView> {
+  return request<ClientFormView>("GET", clientPath(id));
 }
 
 /** Fails with the first failing check's message, having written nothing. */

@@ -5,11 +5,14 @@ import { request } from "./client";
 
 export type EntryKind = "time" | "mileage";
 
-/** A status pill, drawn in the given colours in both themes. */
+/** The statuses a pill can show; each has its colours in the theme. */
+export type BadgeStatus =
+  "unbilled" | "billed" | "draft" | "printed" | "sent" | "paid";
+
+/** A status pill: its label, drawn in the theme's colours for `status`. */
 export interface StatusBadge {
   label: string;
-  background: string;
-  color: string;
+  status: BadgeStatus;
 }
 
 export interface LogRow {
@@ -20,8 +23,6 @@ export interface LogRow {
   detail: string;
   value: string;
   badge: StatusBadge | null;
-  /** The entry's edit route. */
-  href: string;
 }
 
 export interface DayGroup {

@@ -1,5 +1,6 @@
 import { type FrameView, getFrame } from "../api/frame";
 import { useLiveView } from "../api/liveView";
+import { shownLogo } from "./logo";
 import "./Header.css";
 
 const liveTables = ["companyProfile"];
@@ -7,7 +8,7 @@ const liveTables = ["companyProfile"];
 export function Header({ initial }: { initial: FrameView }) {
   const { data } = useLiveView(getFrame, liveTables, { initial });
   const name = data?.companyName?.trim() ?? "";
-  const logo = data?.logoDataUrl;
+  const logo = shownLogo(data?.logoDataUrl);
 
   return (
     <header className="header">

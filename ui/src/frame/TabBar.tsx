@@ -1,5 +1,6 @@
 import { Link } from "../components/Link";
 import { useNavigation } from "./navigation";
+import { paths } from "./paths";
 import { isWithin } from "./routeMatch";
 import { TabIcon, type TabIconName } from "./TabIcon";
 import "./TabBar.css";
@@ -11,13 +12,13 @@ interface Tab {
 }
 
 const tabs: readonly Tab[] = [
-  { route: "/dashboard", label: "Home", icon: "gauge" },
-  { route: "/log", label: "Log", icon: "pen" },
-  { route: "/clients", label: "Clients", icon: "people" },
-  { route: "/invoices", label: "Invoices", icon: "page" },
-  { route: "/reports", label: "Reports", icon: "chart" },
-  { route: "/expenses", label: "Expenses", icon: "receipt" },
-  { route: "/settings", label: "Settings", icon: "gear" },
+  { route: paths.dashboard(), label: "Home", icon: "gauge" },
+  { route: paths.log(), label: "Log", icon: "pen" },
+  { route: paths.clients(), label: "Clients", icon: "people" },
+  { route: paths.invoices(), label: "Invoices", icon: "page" },
+  { route: paths.reports(), label: "Reports", icon: "chart" },
+  { route: paths.expenses(), label: "Expenses", icon: "receipt" },
+  { route: paths.settings(), label: "Settings", icon: "gear" },
 ];
 
 export function TabBar() {

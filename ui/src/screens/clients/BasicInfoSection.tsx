@@ -1,3 +1,4 @@
+import type { ClientFormRules } from "../../api/clients";
 import {
   defaultLineItemFor,
   defaultLineItemPlaceholder,
@@ -13,9 +14,11 @@ export interface BasicInfo {
 
 export function BasicInfoSection({
   value,
+  rules,
   onChange,
 }: {
   value: BasicInfo;
+  rules: ClientFormRules;
   onChange: (change: Partial<BasicInfo>) => void;
 }) {
   return (
@@ -39,7 +42,7 @@ export function BasicInfoSection({
               id={id}
               className="form-input"
               value={value.defaultDescription}
-              placeholder={defaultLineItemPlaceholder(value.name)}
+              placeholder={defaultLineItemPlaceholder(value.name, rules)}
               autoComplete="off"
               onChange={(event) =>
                 onChange({ defaultDescription: event.target.value })
@@ -47,7 +50,7 @@ export function BasicInfoSection({
               onBlur={(event) => {
                 if (event.target.value.trim() === "") {
                   onChange({
-                    defaultDescription: defaultLineItemFor(value.name),
+                    defaultDescription: defaultLineItemFor(value.name, rules),
                   });
                 }
               }}

@@ -3,6 +3,7 @@ import { type ApiError, toApiError } from "../../api/client";
 import {
   type ClientDeletion,
   type ClientForm as Form,
+  type ClientFormRules,
   createClient,
   deleteClient,
   getClientDeletion,
@@ -13,22 +14,23 @@ import {
 import { Icon } from "../../components/Icon";
 import { LeaseGate } from "../../components/LeaseGate";
 import { Link } from "../../components/Link";
-import { useFormFailure } from "../../components/useFormFailure";
+import { NotesSection } from "../../components/NotesSection";
 import { useLeaseGate } from "../../components/useLeaseGate";
+import { useRecordEditor } from "../../components/useRecordEditor";
 import { ViewError } from "../../components/ViewError";
 import { useNavigate, useRoute } from "../../frame/navigation";
+import { paths } from "../../frame/paths";
 import { AddressSection } from "./AddressSection";
 import { type AmountRowsKind, AmountRowsSection } from "./AmountRowsSection";
 import { BasicInfoSection } from "./BasicInfoSection";
 import { formFields } from "./clientFormEdits";
 import { ContactsSection } from "./ContactsSection";
 import { DeleteClientDialog } from "./DeleteClientDialog";
-import { FormSection } from "../../components/FormSection";
 import { InvoiceCycleSection } from "./InvoiceCycleSection";
 import "../../components/Form.css";
 import "./ClientForm.css";
 
-const listPath = "/clients";
+const listPath = paths.clients();
 
 const rates: AmountRowsKind = {
   title: "Rates",
@@ -62,22 +64,25 @@ export function ClientForm() {
   const isNew = id === undefined;
 
   const [form, setForm] = useState<Form | undefined>(undefined);
+  const [rules, setRules] = useState<ClientFormRules | undefined>(undefined);
   const [loadError, setLoadError] = useState<ApiError | undefined>(undefined);
-  const [saving, setSaving] = useState(false);
   const [deletion, setDeletion] = useState<ClientDeletion | undefined>(
     undefined,
   );
-  // A client deleted elsewhere while open is gone for good: back to the list.
-  const { error, setError, errorRef, failed } = useFormFailure(listPath);
   const gate = useLeaseGate(form === undefined ? undefined : true);
   const readOnly = gate.isReadOnly;
+  // A client deleted elsewhere while open is gone for good: back to the list.
+  const editor = useRecordEditor(listPath, gate);
+  const { error, errorRef } = editor;
 
   useEffect(() => {
     let current = true;
     const load = isNew ? getNewClientForm() : getClientForm(id);
     load.then(
       (answer) => {
-        if (current) setForm(formFields(answer));
+        if (!current) return;
+        setForm(formFields(answer));
+        setRules(answer.rules);
       },
       (failure: unknown) => {
         if (!current) return;
@@ -94,38 +99,29 @@ export function ClientForm() {
   const change = (fields: Partial<Form>) =>
     setForm((current) => (current ? { ...current, ...fields } : current));
 
-  const save = async (event: FormEvent) => {
+  const save = (event: FormEvent) => {
     event.preventDefault();
-    if (!form || saving || readOnly) return;
-    setSaving(true);
-    setError(undefined);
-    try {
-      if (isNew) await createClient(form);
-      else await updateClient(id, form);
-    } catch (failure) {
-      setSaving(false);
-      failed(failure);
-      return;
-    }
-    gate.release();
-    navigate(listPath);
+    if (!form || readOnly) return;
+    void editor.save(() =>
+      isNew ? createClient(form) : updateClient(id, form),
+    );
   };
 
   const askToDelete = async () => {
     if (isNew) return;
-    setError(undefined);
+    editor.setError(undefined);
     try {
       setDeletion(await getClientDeletion(id));
     } catch (failure) {
-      failed(failure);
+      editor.failed(failure);
     }
   };
 
+  // The dialog shows a failure itself, so it is thrown back to it.
   const remove = async (confirmation: string) => {
     if (isNew) return;
     await deleteClient(id, confirmation);
-    gate.release();
-    navigate(listPath);
+    editor.finish();
   };
 
   return (
@@ -157,7 +153,7 @@ export function ClientForm() {
         <ViewError error={loadError} />
       ) : (
         <LeaseGate gate={gate}>
-          {form && (
+          {form && rules && (
             <form className="form client-form" noValidate onSubmit={save}>
               {error !== undefined && (
                 <p ref={errorRef} className="view-error" role="alert">
@@ -165,7 +161,11 @@ export function ClientForm() {
                 </p>
               )}
               <fieldset className="form__fields" disabled={readOnly}>
-                <BasicInfoSection value={form} onChange={change} />
+                <BasicInfoSection
+                  value={form}
+                  rules={rules}
+                  onChange={change}
+                />
                 <ContactsSection
                   contacts={form.contacts}
                   readOnly={readOnly}
@@ -185,35 +185,31 @@ export function ClientForm() {
                 />
                 <InvoiceCycleSection
                   cycle={form.cycle}
+                  rules={rules}
                   onChange={(cycle) => change({ cycle })}
                 />
                 <AddressSection
                   address={form.address}
                   onChange={(address) => change({ address })}
                 />
-                <FormSection title="Notes">
-                  <div className="form-card">
-                    <textarea
-                      className="form-notes"
-                      aria-label="Notes"
-                      rows={3}
-                      value={form.notes}
-                      placeholder="Any notes about this client…"
-                      onChange={(event) =>
-                        change({ notes: event.target.value })
-                      }
-                    />
-                  </div>
-                </FormSection>
+                <NotesSection
+                  value={form.notes}
+                  placeholder="Any notes about this client…"
+                  onChange={(notes) => change({ notes })}
+                />
               </fieldset>
               {!readOnly && (
                 <div className="form__bar">
                   <button
                     type="submit"
                     className="button button--primary form__save client-form__save"
-                    disabled={saving}
+                    disabled={editor.saving}
                   >
-                    {saving ? "Saving…" : isNew ? "Add Client" : "Save Changes"}
+                    {editor.saving
+                      ? "Saving…"
+                      : isNew
+                        ? "Add Client"
+                        : "Save Changes"}
                   </button>
                 </div>
               )}
@@ -226,6 +222,7 @@ export function ClientForm() {
         <DeleteClientDialog
           name={form.name.trim() === "" ? deletion.name : form.name}
           counts={deletion.counts}
+          confirmationWord={deletion.confirmation}
           onCancel={() => setDeletion(undefined)}
           onDelete={remove}
         />

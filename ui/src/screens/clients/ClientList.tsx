@@ -3,11 +3,8 @@ import { useLiveView } from "../../api/liveView";
 import { Icon } from "../../components/Icon";
 import { Link } from "../../components/Link";
 import { ViewError } from "../../components/ViewError";
+import { paths } from "../../frame/paths";
 import "./ClientList.css";
-
-function editPath(id: string): string {
-  return `/clients/${encodeURIComponent(id)}/edit`;
-}
 
 /** The Clients tab: every client in stored-name order, and the button that adds one. */
 export function ClientList() {
@@ -32,7 +29,10 @@ export function ClientList() {
           <ul className="client-list">
             {data.clients.map((client) => (
               <li key={client.id}>
-                <Link to={editPath(client.id)} className="client-list-row">
+                <Link
+                  to={paths.editClient(client.id)}
+                  className="client-list-row"
+                >
                   <span className="client-list-row__text">
                     <span className="client-list-row__name">{client.name}</span>
                     <span className="client-list-row__detail">
@@ -59,7 +59,7 @@ export function ClientList() {
       <div className="client-list-screen__spacer" />
       <div className="client-list-add">
         <Link
-          to="/clients/new"
+          to={paths.newClient()}
           className="client-list-add__button"
           aria-label="New client"
         >

@@ -1,15 +1,14 @@
 import { useEffect, useId, useRef, useState } from "react";
 import { toApiError } from "../../api/client";
 
-const confirmationWord = "DELETE";
-
 /**
  * Asks before deleting a client with all its work: lists what goes with it
- * and waits for the word DELETE, typed exactly.
+ * and waits for the confirmation word, typed exactly.
  */
 export function DeleteClientDialog({
   name,
   counts,
+  confirmationWord,
   onCancel,
   onDelete,
 }: {
@@ -17,6 +16,8 @@ export function DeleteClientDialog({
   name: string;
   /** "3 time entries", "1 invoice"; empty when the client has no work. */
   counts: readonly string[];
+  /** What the user must type, exactly, as the server states it. */
+  confirmationWord: string;
   onCancel: () => void;
   /** Deletes; a failure's message is shown in the dialog. */
   onDelete: (confirmation: string) => Promise<void>;

@@ -1,4 +1,8 @@
-import type { CycleFrequency, InvoiceCycleForm } from "../../api/clients";
+import type {
+  ClientFormRules,
+  CycleFrequency,
+  InvoiceCycleForm,
+} from "../../api/clients";
 import {
   clampDayOfMonth,
   frequencyOptions,
@@ -14,9 +18,11 @@ import { UpcomingInvoiceDates } from "./UpcomingInvoiceDates";
 
 export function InvoiceCycleSection({
   cycle,
+  rules,
   onChange,
 }: {
   cycle: InvoiceCycleForm;
+  rules: ClientFormRules;
   onChange: (cycle: InvoiceCycleForm) => void;
 }) {
   return (
@@ -92,7 +98,7 @@ export function InvoiceCycleSection({
                 id={id}
                 type="number"
                 min={1}
-                max={28}
+                max={rules.lastDayOfMonth}
                 step={1}
                 inputMode="numeric"
                 className="form-input"
@@ -100,7 +106,7 @@ export function InvoiceCycleSection({
                 onChange={(event) =>
                   onChange({
                     ...cycle,
-                    anchorDay: clampDayOfMonth(event.target.value),
+                    anchorDay: clampDayOfMonth(event.target.value, rules),
                   })
                 }
               />

@@ -1,6 +1,7 @@
 import type {
   AmountRow,
   ClientForm,
+  ClientFormRules,
   ContactRow,
   CycleFrequency,
   InvoiceCycleForm,
@@ -71,20 +72,26 @@ export function withFrequency(
   return { ...cycle, frequency };
 }
 
-/** A typed day of month as stored: a whole number from 1 to 28; 1 when there is no number. */
-export function clampDayOfMonth(text: string): number {
+/** A typed day of month as stored: a whole number from 1 to the rules' last day; 1 when there is no number. */
+export function clampDayOfMonth(text: string, rules: ClientFormRules): number {
   const day = Number.parseInt(text, 10);
   if (Number.isNaN(day)) return 1;
-  return Math.min(28, Math.max(1, day));
+  return Math.min(rules.lastDayOfMonth, Math.max(1, day));
 }
 
 /** The default line item filled in when the field is left blank. */
-export function defaultLineItemFor(name: string): string {
-  return "Care of " + name.trim();
+export function defaultLineItemFor(
+  name: string,
+  rules: ClientFormRules,
+): string {
+  return rules.careOfPrefix + name.trim();
 }
 
-export function defaultLineItemPlaceholder(name: string): string {
-  return name === "" ? "Care of client name" : "Care of " + name;
+export function defaultLineItemPlaceholder(
+  name: string,
+  rules: ClientFormRules,
+): string {
+  return rules.careOfPrefix + (name === "" ? "client name" : name);
 }
 
 /** The first contact bills by default; later ones start without a role. */

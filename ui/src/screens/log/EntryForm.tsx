@@ -2,79 +2,35 @@ import { type FormEvent, useEffect, useState } from "react";
 import type { ApiError } from "../../api/client";
 import {
   type EntryFields,
-  type EntryFormView,
   checkEntryDeletion,
   createEntry,
   deleteEntry,
   entryTables,
-  getEntryForm,
-  getNewEntryForm,
   updateEntry,
 } from "../../api/entries";
-import type { EntryKind } from "../../api/log";
 import { useLiveView } from "../../api/liveView";
-import { FormRow } from "../../components/FormRow";
-import { FormSection } from "../../components/FormSection";
 import { Icon } from "../../components/Icon";
 import { LeaseGate } from "../../components/LeaseGate";
 import { Link } from "../../components/Link";
-import { useFormFailure } from "../../components/useFormFailure";
+import { NotesSection } from "../../components/NotesSection";
 import { useLeaseGate } from "../../components/useLeaseGate";
+import { useRecordEditor } from "../../components/useRecordEditor";
 import { ViewError } from "../../components/ViewError";
-import { useNavigate, useRoute } from "../../frame/navigation";
-import {
-  withClient,
-  withDescriptionFilled,
-  withTicked,
-} from "./entryFormEdits";
-import { WholeNumberInput } from "./WholeNumberInput";
+import { useNavigate } from "../../frame/navigation";
+import { paths } from "../../frame/paths";
+import { BilledNotice } from "./BilledNotice";
+import { ChargesSection } from "./ChargesSection";
+import { EntryDetailsSection } from "./EntryDetailsSection";
+import { useEntryTarget } from "./useEntryTarget";
 import "../../components/Form.css";
 import "./EntryForm.css";
 
-const logPath = "/log";
+const logPath = paths.log();
 
 const deleteQuestion = "Delete this entry? This cannot be undone.";
 
 function isNotFound(error: ApiError | undefined): boolean {
   return error?.code === "not_found";
-}
-
-function entryKind(text: string | null | undefined): EntryKind | undefined {
-  return text === "time" || text === "mileage" ? text : undefined;
-}
-
-/** Which form the route asks for; `key` names it, so a new route starts afresh. */
-interface Target {
-  key: string;
-  kind: EntryKind | undefined;
-  /** Undefined for a new entry. */
-  id: string | undefined;
-  load: () => Promise<EntryFormView>;
-}
-
-function useTarget(): Target {
-  const { params, query } = useRoute();
-  if (params.id === undefined) {
-    const kind = query.get("type") === "mileage" ? "mileage" : "time";
-    const date = query.get("date") ?? undefined;
-    return {
-      key: `new\n${kind}\n${date ?? ""}`,
-      kind,
-      id: undefined,
-      load: () => getNewEntryForm(kind, date),
-    };
-  }
-  const id = params.id;
-  const kind = entryKind(params.type);
-  return {
-    key: `edit\n${params.type ?? ""}\n${id}`,
-    kind,
-    id,
-    load: () =>
-      kind === undefined
-        ? Promise.reject(new Error("unknown entry type"))
-        : getEntryForm(kind, id),
-  };
 }
 
 /**
@@ -85,7 +41,7 @@ function useTarget(): Target {
  */
 export function EntryForm() {
   const navigate = useNavigate();
-  const target = useTarget();
+  const target = useEntryTarget();
   const live = useLiveView(
     () => target.load().then((view) => ({ key: target.key, view })),
     entryTables,
@@ -101,15 +57,13 @@ export function EntryForm() {
     { key: string; fields: EntryFields } | undefined
   >(undefined);
   const fields = edits?.key === target.key ? edits.fields : view?.form;
-  const [saving, setSaving] = useState(false);
-  const [deleting, setDeleting] = useState(false);
-  // An entry deleted elsewhere while open is gone for good: back to the log.
-  const { error, setError, errorRef, failed } = useFormFailure(logPath);
 
   const billed = view?.billed ?? null;
   const gate = useLeaseGate(view === undefined ? undefined : billed === null);
   const locked = billed !== null || gate.isReadOnly;
   const isNew = target.id === undefined;
+  // An entry deleted elsewhere while open is gone for good: back to the log.
+  const editor = useRecordEditor(logPath, gate);
 
   useEffect(() => {
     if (missing) navigate(logPath, { replace: true });
@@ -118,45 +72,29 @@ export function EntryForm() {
   const change = (next: EntryFields) =>
     setEdits({ key: target.key, fields: next });
 
-  const save = async (event: FormEvent) => {
+  const save = (event: FormEvent) => {
     event.preventDefault();
-    if (!view || !fields || !target.kind || saving || locked) return;
-    setSaving(true);
-    setError(undefined);
-    try {
-      if (target.id === undefined) await createEntry(target.kind, fields);
-      else await updateEntry(target.kind, target.id, fields);
-    } catch (failure) {
-      setSaving(false);
-      failed(failure);
-      return;
-    }
-    gate.release();
-    navigate(logPath);
+    const { kind, id } = target;
+    if (!view || !fields || !kind || locked) return;
+    void editor.save(() =>
+      id === undefined
+        ? createEntry(kind, fields)
+        : updateEntry(kind, id, fields),
+    );
   };
 
-  const remove = async () => {
-    if (!fields || !target.kind || target.id === undefined || deleting) return;
-    setDeleting(true);
-    setError(undefined);
-    try {
-      await checkEntryDeletion(target.kind, target.id, fields.date);
-      if (!window.confirm(deleteQuestion)) {
-        setDeleting(false);
-        return;
-      }
-      await deleteEntry(target.kind, target.id, fields.date);
-    } catch (failure) {
-      setDeleting(false);
-      failed(failure);
-      return;
-    }
-    gate.release();
-    navigate(logPath);
+  const remove = () => {
+    const { kind, id } = target;
+    if (!fields || !kind || id === undefined) return;
+    void editor.remove(async () => {
+      await checkEntryDeletion(kind, id, fields.date);
+      if (!window.confirm(deleteQuestion)) return false;
+      await deleteEntry(kind, id, fields.date);
+      return true;
+    });
   };
 
   const client = view?.clients.find((option) => option.id === fields?.clientId);
-  const isTime = view?.kind === "time";
 
   return (
     <div className="form-screen entry-form-screen">
@@ -176,8 +114,8 @@ export function EntryForm() {
             type="button"
             className="icon-button form-header__delete"
             aria-label="Delete entry"
-            disabled={deleting}
-            onClick={() => void remove()}
+            disabled={editor.deleting}
+            onClick={remove}
           >
             <Icon name="trash" size={20} />
           </button>
@@ -189,191 +127,43 @@ export function EntryForm() {
       ) : (
         <LeaseGate gate={gate}>
           <form className="form entry-form" noValidate onSubmit={save}>
-            {billed && (
-              <div className="entry-billed" role="status">
-                <p className="entry-billed__text">{billed.notice}</p>
-                <button
-                  type="button"
-                  className="entry-billed__link"
-                  onClick={() =>
-                    navigate(
-                      `/invoices/${encodeURIComponent(billed.invoiceId)}`,
-                    )
-                  }
-                >
-                  View invoice
-                </button>
-              </div>
-            )}
-            {error !== undefined && (
-              <p ref={errorRef} className="view-error" role="alert">
-                {error}
+            {billed && <BilledNotice billed={billed} />}
+            {editor.error !== undefined && (
+              <p ref={editor.errorRef} className="view-error" role="alert">
+                {editor.error}
               </p>
             )}
             <fieldset
               className="form__fields entry-form__fields"
               disabled={locked}
             >
-              <div className="form-card">
-                <FormRow label="Date">
-                  {(id) => (
-                    <input
-                      id={id}
-                      type="date"
-                      className="form-input"
-                      value={fields.date}
-                      onChange={(event) =>
-                        change({ ...fields, date: event.target.value })
-                      }
-                    />
-                  )}
-                </FormRow>
-                <FormRow label="Client *">
-                  {(id) => (
-                    <select
-                      id={id}
-                      className="form-input form-select"
-                      value={fields.clientId}
-                      onChange={(event) =>
-                        change(withClient(fields, event.target.value, view))
-                      }
-                    >
-                      <option value="">Select client…</option>
-                      {view.clients.map((option) => (
-                        <option key={option.id} value={option.id}>
-                          {option.name}
-                        </option>
-                      ))}
-                    </select>
-                  )}
-                </FormRow>
-                {isTime && client && client.rates.length > 1 && (
-                  <FormRow label="Rate *">
-                    {(id) => (
-                      <select
-                        id={id}
-                        className="form-input form-select"
-                        value={fields.rateId}
-                        onChange={(event) =>
-                          change({ ...fields, rateId: event.target.value })
-                        }
-                      >
-                        {client.rates.map((rate) => (
-                          <option key={rate.id} value={rate.id}>
-                            {rate.label}
-                          </option>
-                        ))}
-                      </select>
-                    )}
-                  </FormRow>
-                )}
-                <FormRow label="Description *">
-                  {(id) => (
-                    <input
-                      id={id}
-                      className="form-input"
-                      value={fields.description}
-                      placeholder="What did you do?"
-                      onChange={(event) =>
-                        change({ ...fields, description: event.target.value })
-                      }
-                      onBlur={() => change(withDescriptionFilled(fields, view))}
-                    />
-                  )}
-                </FormRow>
-                {isTime ? (
-                  <FormRow label="Duration *">
-                    {(id) => (
-                      <span className="entry-amounts">
-                        <WholeNumberInput
-                          id={id}
-                          aria-label="Hours"
-                          value={fields.hours}
-                          onChange={(hours) => change({ ...fields, hours })}
-                        />
-                        <span className="entry-unit">h</span>
-                        <WholeNumberInput
-                          aria-label="Minutes"
-                          max={59}
-                          value={fields.minutes}
-                          onChange={(minutes) => change({ ...fields, minutes })}
-                        />
-                        <span className="entry-unit">min</span>
-                      </span>
-                    )}
-                  </FormRow>
-                ) : (
-                  <FormRow label="Miles *">
-                    {(id) => (
-                      <span className="entry-amounts">
-                        <WholeNumberInput
-                          id={id}
-                          value={fields.miles}
-                          onChange={(miles) => change({ ...fields, miles })}
-                        />
-                        <span className="entry-unit">mi</span>
-                      </span>
-                    )}
-                  </FormRow>
-                )}
-              </div>
-
-              {isTime && client && client.items.length > 0 && (
-                <FormSection title="Additional charges">
-                  <ul className="form-card form-card--list">
-                    {client.items.map((item) => (
-                      <li key={item.id}>
-                        <label className="entry-charge">
-                          <input
-                            type="checkbox"
-                            className="entry-charge__box"
-                            checked={fields.ticked.includes(item.id)}
-                            onChange={(event) =>
-                              change(
-                                withTicked(
-                                  fields,
-                                  item.id,
-                                  event.target.checked,
-                                ),
-                              )
-                            }
-                          />
-                          <span className="entry-charge__description">
-                            {item.description}
-                          </span>
-                          <span className="entry-charge__amount">
-                            {item.amount}
-                          </span>
-                        </label>
-                      </li>
-                    ))}
-                  </ul>
-                </FormSection>
+              <EntryDetailsSection
+                view={view}
+                client={client}
+                fields={fields}
+                onChange={change}
+              />
+              {view.kind === "time" && client && client.items.length > 0 && (
+                <ChargesSection
+                  items={client.items}
+                  fields={fields}
+                  onChange={change}
+                />
               )}
-
-              <FormSection title="Notes">
-                <div className="form-card">
-                  <textarea
-                    className="form-notes"
-                    aria-label="Notes"
-                    rows={3}
-                    value={fields.notes}
-                    placeholder="Optional notes (not shown on invoices)…"
-                    onChange={(event) =>
-                      change({ ...fields, notes: event.target.value })
-                    }
-                  />
-                </div>
-              </FormSection>
+              <NotesSection
+                value={fields.notes}
+                placeholder="Optional notes (not shown on invoices)…"
+                onChange={(notes) => change({ ...fields, notes })}
+              />
             </fieldset>
             {!locked && (
               <div className="form__bar">
                 <button
                   type="submit"
                   className="button button--primary form__save entry-form__save"
-                  disabled={saving}
+                  disabled={editor.saving}
                 >
-                  {saving ? "Saving…" : view.saveLabel}
+                  {editor.saving ? "Saving…" : view.saveLabel}
                 </button>
               </div>
             )}

@@ -1,13 +1,18 @@
 import type { LogRow } from "../../api/log";
 import { Icon } from "../../components/Icon";
 import { Link } from "../../components/Link";
+import { paths } from "../../frame/paths";
 import { StatusPill } from "./StatusPill";
 import "./EntryRow.css";
 
 /** One time or mileage entry, opening its edit route. */
 export function EntryRow({ row }: { row: LogRow }) {
   return (
-    <Link to={row.href} className="entry-row" data-kind={row.kind}>
+    <Link
+      to={paths.editEntry(row.kind, row.id)}
+      className="entry-row"
+      data-kind={row.kind}
+    >
       <span className={`entry-row__icon entry-row__icon--${row.kind}`}>
         <Icon name={row.kind === "time" ? "clock" : "car"} size={18} />
       </span>

@@ -8,6 +8,7 @@ import {
 import { useLiveView } from "../../api/liveView";
 import { Icon } from "../../components/Icon";
 import { Link } from "../../components/Link";
+import { paths } from "../../frame/paths";
 import { ViewError } from "../../components/ViewError";
 import { DateFilter } from "./DateFilter";
 import { EntryRow } from "./EntryRow";
@@ -36,7 +37,7 @@ export function LogHistoryScreen() {
   return (
     <div className="log-history-screen">
       <header className="log-history-header">
-        <Link to="/log" className="icon-button" aria-label="Back to Log">
+        <Link to={paths.log()} className="icon-button" aria-label="Back to Log">
           <Icon name="arrowLeft" size={20} />
         </Link>
         <h1 className="log-history-header__title">Log History</h1>

@@ -4,14 +4,9 @@ import { useLiveView } from "../../api/liveView";
 import { Icon } from "../../components/Icon";
 import { Link } from "../../components/Link";
 import { ViewError } from "../../components/ViewError";
+import { paths } from "../../frame/paths";
 import { LogSection } from "./LogSection";
 import "./LogScreen.css";
-
-const historyPath = "/log/history";
-
-function newEntryPath(type: "time" | "mileage", today: string): string {
-  return `/log/new?${new URLSearchParams({ type, date: today })}`;
-}
 
 /** The Log tab: unbilled work and work in flight by day, the history link, and the new-entry buttons. */
 export function LogScreen() {
@@ -83,12 +78,12 @@ export function LogScreen() {
           <h2 id="log-history" className="log-caption">
             History
           </h2>
-          <Link to={historyPath} className="link log-history__filter">
+          <Link to={paths.logHistory()} className="link log-history__filter">
             <Icon name="sliders" size={16} />
             Filter &amp; search
           </Link>
         </div>
-        <Link to={historyPath} className="log-history__all">
+        <Link to={paths.logHistory()} className="log-history__all">
           <span className="log-history__all-label">
             View all logged entries
           </span>
@@ -104,14 +99,14 @@ export function LogScreen() {
       {data && (
         <nav className="log-band log-actions" aria-label="New entry">
           <Link
-            to={newEntryPath("time", data.today)}
+            to={paths.newEntry("time", data.today)}
             className="log-action log-action--time"
           >
             <Icon name="clock" size={20} strokeWidth={2} />
             Log Time
           </Link>
           <Link
-            to={newEntryPath("mileage", data.today)}
+            to={paths.newEntry("mileage", data.today)}
             className="log-action log-action--mileage"
           >
             <Icon name="car" size={20} strokeWidth={2} />

@@ -1,12 +1,9 @@
 import type { StatusBadge } from "../../api/log";
 
-/** An entry's status as a small pill, in the server's colours in both themes. */
+/** An entry's status as a small pill, in its status's theme colours. */
 export function StatusPill({ badge }: { badge: StatusBadge }) {
   return (
-    <span
-      className="status-pill"
-      style={{ background: badge.background, color: badge.color }}
-    >
+    <span className={`status-pill status-pill--${badge.status}`}>
       {badge.label}
     </span>
   );

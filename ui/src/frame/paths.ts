@@ -1,0 +1,31 @@
+import type { EntryKind } from "../api/log";
+
+// The addresses of the interface's own screens, built from typed values.
+// Each builder fits one pattern of the route table in routes.ts; screens link
+// and navigate through these, never through paths written by hand.
+
+function segment(value: string): string {
+  return encodeURIComponent(value);
+}
+
+export const paths = {
+  dashboard: () => "/dashboard",
+  log: () => "/log",
+  logHistory: () => "/log/history",
+  /** A new entry's form; `date` ("yyyy-MM-dd") defaults to today on the server. */
+  newEntry: (kind: EntryKind, date?: string) => {
+    const query = new URLSearchParams({ type: kind });
+    if (date !== undefined) query.set("date", date);
+    return `/log/new?${query}`;
+  },
+  editEntry: (kind: EntryKind, id: string) =>
+    `/log/${kind}/${segment(id)}/edit`,
+  clients: () => "/clients",
+  newClient: () => "/clients/new",
+  editClient: (id: string) => `/clients/${segment(id)}/edit`,
+  invoices: () => "/invoices",
+  invoice: (id: string) => `/invoices/${segment(id)}`,
+  reports: () => "/reports",
+  expenses: () => "/expenses",
+  settings: () => "/settings",
+} as const;
