@@ -2,8 +2,6 @@
 
 #include "core/store/value.h"
 
-#include <nlohmann/json.hpp>
-
 namespace brindle {
 
 namespace {

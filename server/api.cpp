@@ -3,8 +3,6 @@
 #include "core/base/log.h"
 #include "server/access_guard.h"
 
-#include <nlohmann/json.hpp>
-
 namespace brindle {
 
 void RouteTable::json(std::string_view method, const std::string& pattern, JsonHandler handler) {

@@ -1,7 +1,6 @@
 #include "core/domain/entry_status.h"
 
 #include <cmath>
-#include <nlohmann/json.hpp>
 
 namespace brindle {
 

@@ -1,7 +1,6 @@
 #include "core/domain/entry_status.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 namespace brindle {
 

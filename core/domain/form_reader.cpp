@@ -3,7 +3,6 @@
 #include "core/base/failure.h"
 
 #include <climits>
-#include <nlohmann/json.hpp>
 
 namespace brindle {
 

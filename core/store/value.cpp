@@ -3,7 +3,6 @@
 #include "core/base/text.h"
 
 #include <cstring>
-#include <nlohmann/json.hpp>
 
 namespace brindle {
 

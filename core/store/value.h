@@ -2,7 +2,7 @@
 
 #include "core/base/clock.h"
 
-#include <nlohmann/json_fwd.hpp>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
