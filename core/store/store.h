@@ -130,6 +130,7 @@ class Transaction {
     const std::set<std::string>& written_tables() const { return m_written; }
 
   private:
+    friend class BulkInsert;
     void require(std::string_view table, Access access) const;
     std::string where_clause(std::string_view table, const Query& query, std::vector<Json>& parameters) const;
     void write_record(std::string_view table, const Json& record, bool replace);
