@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include <sstream>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace brindle {
 
@@ -198,41 +200,139 @@ int open_window(const Arguments& arguments) {
     return 0;
 }
 
+// A file beside the target that becomes the target only once it is complete and on disk, and is
+// removed otherwise.
+class TemporaryFile {
+  public:
+    explicit TemporaryFile(const std::filesystem::path& target) : m_target(target) {
+        std::filesystem::path directory = target.parent_path().empty() ? "." : target.parent_path();
+        std::string pattern = (directory / ("." + target.filename().string() + ".XXXXXX")).string();
+        m_fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (m_fd < 0)
+            throw Failure("Export failed: " + target.string() + " cannot be written.");
+        m_path = pattern;
+    }
+    ~TemporaryFile() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        if (!m_committed)
+            ::unlink(m_path.c_str());
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    int fd() const { return m_fd; }
+
+    // Makes the file's content durable, then puts it in the target's place.
+    void commit() {
+        bool written = ::fsync(m_fd) == 0;
+        written = ::close(m_fd) == 0 && written;
+        m_fd = -1;
+        if (!written)
+            throw Failure("Export failed: " + m_target.string() + " could not be written completely.");
+        if (::rename(m_path.c_str(), m_target.c_str()) != 0)
+            throw Failure("Export failed: " + m_target.string() + " cannot be written.");
+        m_committed = true;
+        std::filesystem::path directory = m_target.parent_path().empty() ? "." : m_target.parent_path();
+        int directory_fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (directory_fd >= 0) {
+            ::fsync(directory_fd);
+            ::close(directory_fd);
+        }
+    }
+
+  private:
+    std::filesystem::path m_target;
+    std::string m_path;
+    int m_fd = -1;
+    bool m_committed = false;
+};
+
+// An output stream buffer that writes to a file descriptor in large pieces.
+class FileOutput : public std::streambuf {
+  public:
+    explicit FileOutput(int fd) : m_fd(fd), m_buffer(1 << 20) {
+        setp(m_buffer.data(), m_buffer.data() + m_buffer.size());
+    }
+
+  protected:
+    int_type overflow(int_type character) override {
+        if (!drain())
+            return traits_type::eof();
+        if (!traits_type::eq_int_type(character, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(character);
+            pbump(1);
+        }
+        return traits_type::not_eof(character);
+    }
+    std::streamsize xsputn(const char* text, std::streamsize count) override {
+        if (count > epptr() - pptr()) {
+            if (!drain())
+                return 0;
+            if (count >= static_cast<std::streamsize>(m_buffer.size()))
+                return write_all(text, static_cast<std::size_t>(count)) ? count : 0;
+        }
+        std::memcpy(pptr(), text, static_cast<std::size_t>(count));
+        pbump(static_cast<int>(count));
+        return count;
+    }
+    int sync() override { return drain() ? 0 : -1; }
+
+  private:
+    bool drain() {
+        bool written = write_all(pbase(), static_cast<std::size_t>(pptr() - pbase()));
+        setp(m_buffer.data(), m_buffer.data() + m_buffer.size());
+        return written;
+    }
+    bool write_all(const char* text, std::size_t count) {
+        while (count > 0) {
+            ssize_t written = ::write(m_fd, text, count);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                return false;
+            text += written;
+            count -= static_cast<std::size_t>(written);
+        }
+        return true;
+    }
+
+    int m_fd;
+    std::vector<char> m_buffer;
+};
+
+void print_counts(std::ostream& out, const Json& counts) {
+    out << counts["clients"] << " clients, " << counts["timeEntries"] << " time entries, "
+        << counts["mileageEntries"] << " mileage entries, " << counts["invoices"] << " invoices and "
+        << counts["expenses"] << " expenses";
+}
+
 int export_command(const Arguments& arguments, std::ostream& out) {
     prepare_directory(arguments.data_directory);
     SystemClock clock;
     auto store = Store::open(store_file(arguments.data_directory), clock);
     std::filesystem::path target = *arguments.file;
-    std::filesystem::path temporary = target;
-    temporary += ".partial";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        if (!file)
-            throw Failure("Export failed: " + target.string() + " cannot be written.");
-        export_store(*store, file);
-        file.flush();
-        if (!file) {
-            std::filesystem::remove(temporary);
-            throw Failure("Export failed: " + target.string() + " could not be written completely.");
-        }
+    TemporaryFile file(target);
+    FileOutput buffer(file.fd());
+    std::ostream stream(&buffer);
+    Json counts;
+    try {
+        counts = export_store(*store, stream);
+    } catch (const Failure&) {
+        throw Failure("Export failed: " + target.string() + " could not be written completely.");
     }
-    std::filesystem::rename(temporary, target);
-    Json counts = count_records(*store);
-    out << "Exported " << counts["clients"] << " clients, " << counts["timeEntries"] << " time entries, "
-        << counts["mileageEntries"] << " mileage entries, " << counts["invoices"] << " invoices and "
-        << counts["expenses"] << " expenses to " << target.string() << std::endl;
+    file.commit();
+    out << "Exported ";
+    print_counts(out, counts);
+    out << " to " << target.string() << std::endl;
     return 0;
 }
 
 int import_command(const Arguments& arguments, std::ostream& out) {
-    std::ifstream file(*arguments.file, std::ios::binary);
-    if (!file)
-        throw Failure("Import failed: " + *arguments.file + " cannot be read.");
-    std::stringstream text;
-    text << file.rdbuf();
-    Json document = parse_export_document(text.str());
-    check_export_header(document);
-    check_restorable_version(document);
+    DocumentSource source = DocumentSource::file(*arguments.file);
+    DocumentOutline outline = read_document_outline(source);
+    check_export_header(outline);
+    check_restorable_version(outline.header);
 
     prepare_directory(arguments.data_directory);
     auto lock = DataDirectoryLock::try_acquire(arguments.data_directory);
@@ -241,11 +341,10 @@ int import_command(const Arguments& arguments, std::ostream& out) {
                       ". Close it before importing.");
     SystemClock clock;
     auto store = Store::open(store_file(arguments.data_directory), clock);
-    import_store(*store, document);
-    Json counts = count_records(*store);
-    out << "Imported " << counts["clients"] << " clients, " << counts["timeEntries"] << " time entries, "
-        << counts["mileageEntries"] << " mileage entries, " << counts["invoices"] << " invoices and "
-        << counts["expenses"] << " expenses" << std::endl;
+    import_store(*store, source, outline);
+    out << "Imported ";
+    print_counts(out, count_records(*store));
+    out << std::endl;
     return 0;
 }
 

@@ -85,13 +85,39 @@ TEST(CommandLine, RefusedImportsLeaveTheStoreUnchanged) {
         std::ofstream(directory / "doc.json") << c.document;
         auto before = brindle(
             {"export", (directory / "before.json").string(), "--data-dir", directory.path().string()});
+        ASSERT_EQ(before.status, 0) << before.err;
         auto outcome =
             brindle({"import", (directory / "doc.json").string(), "--data-dir", directory.path().string()});
         EXPECT_EQ(outcome.status, 1) << c.document;
         EXPECT_EQ(outcome.err, std::string(c.message) + "\n");
-        brindle({"export", (directory / "after.json").string(), "--data-dir", directory.path().string()});
+        auto after =
+            brindle({"export", (directory / "after.json").string(), "--data-dir", directory.path().string()});
+        ASSERT_EQ(after.status, 0) << after.err;
         EXPECT_EQ(read_text(directory / "after.json"), read_text(directory / "before.json"));
     }
+}
+
+TEST(CommandLine, ExportReplacesTheTargetWholeOrLeavesItAlone) {
+    testing::TemporaryDirectory data;
+    testing::TemporaryDirectory out;
+    fill_store(data.path());
+    std::ofstream(out / "doc.json") << "an older backup";
+
+    auto exported = brindle({"export", (out / "doc.json").string(), "--data-dir", data.path().string()});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    EXPECT_EQ(exported.out,
+              "Exported 1 clients, 0 time entries, 0 mileage entries, 1 invoices and 0 expenses to " +
+                  (out / "doc.json").string() + "\n");
+    EXPECT_TRUE(read_text(out / "doc.json").starts_with(R"({"formatName":"dexie")"));
+    // Nothing is left beside the target: the temporary file became it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out.path()), {}), 1);
+
+    // A target that cannot be replaced (here a directory) fails and leaves no temporary file behind.
+    std::filesystem::create_directory(out / "taken");
+    auto failed = brindle({"export", (out / "taken").string(), "--data-dir", data.path().string()});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.err, "Export failed: " + (out / "taken").string() + " cannot be written.\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out.path()), {}), 2);
 }
 
 TEST(CommandLine, ImportRefusesWhileBrindleUsesTheDirectory) {

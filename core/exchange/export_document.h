@@ -1,10 +1,13 @@
 #pragma once
 
+#include "core/exchange/json_reader.h"
 #include "core/store/store.h"
 
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace brindle {
 
@@ -14,7 +17,8 @@ namespace brindle {
 // Writes the document of the store's current state to `out`. Reads one consistent state without
 // holding up writers, streams the stored rows a page at a time in key order (memory does not grow
 // with the store), and writes the connection row without its tokens. Fails when `out` fails.
-void export_store(Store& store, std::ostream& out);
+// Answers the record counts (as count_records does) of the state it wrote.
+Json export_store(Store& store, std::ostream& out);
 std::string export_store_text(Store& store);
 
 // The row counts audit details carry: clients, timeEntries, mileageEntries, invoices, expenses.
@@ -33,11 +37,37 @@ void check_export_header(const Json& document);
 // program's.
 void check_restorable_version(const Json& document);
 
+// What a document holds apart from its records, read in one pass over it without keeping them: the
+// header (every member the checks below read; the table data as an empty array) and, for each entry
+// of the table data, its members other than the rows and how many rows it has.
+struct TableEntryOutline {
+    enum class Rows { absent, array, other };
+    bool is_object = false;
+    Json members = Json::object(); // tableName and inbound, when written
+    Rows rows = Rows::absent;
+    std::int64_t row_count = 0;
+};
+struct DocumentOutline {
+    Json header;
+    std::vector<TableEntryOutline> entries;
+};
+
+// Reads the whole document once, with memory bounded by its largest single value: fails when it is
+// not JSON, holds a NUL byte or is nested too deeply, with a message saying so.
+DocumentOutline read_document_outline(const DocumentSource& source);
+void check_export_header(const DocumentOutline& outline);
+
+// Replaces the content of the store with the document read (again) from `source`, as import_store
+// below does, streaming its records: memory stays flat whatever the document's size.
+void import_store(Store& store, const DocumentSource& source, const DocumentOutline& outline);
+
 // Replaces the content of the store with the document. All or nothing: the header is checked before
 // anything is touched, then emptying every table, refilling it and repairing the clients (documents
 // may come from older schemas) happen in one transaction, so a document that fails part-way leaves
-// the old content in place. The local connection row is never replaced, removed or filled from a
-// document. Records are added, not overwritten, so two records with one key fail the import.
+// the old content in place. The whole document is checked before that transaction commits: every
+// table entry must be well formed and hold the number of rows the header declares for its table.
+// The local connection row is never replaced, removed or filled from a document. Records are added,
+// not overwritten, so two records with one key fail the import.
 void import_store(Store& store, const Json& document);
 
 } // namespace brindle

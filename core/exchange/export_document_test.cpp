@@ -224,22 +224,22 @@ TEST_F(ExportDocumentTest, ConnectionRowLeavesWithoutTokensAndTheLocalOneStays) 
     EXPECT_TRUE(store->get("clients", "c1"));
 }
 
-TEST_F(ExportDocumentTest, ImportEmptiesEveryTableAndStopsAtAnEntryWithoutRows) {
+TEST_F(ExportDocumentTest, ImportEmptiesEveryTableAndPassesOverEntriesWithoutRecords) {
     store->put("mileageEntries", Json{{"id", "old"}, {"clientId", "c0"}});
     store->put("expenses", Json{{"id", "old"}, {"category", "travel"}});
-    // A connections entry without rows and an unknown table without records are passed over; the
-    // timeEntries entry without rows ends the import, so the expenses after it are not read.
+    // The connections entry and an unknown table without records are passed over; every table the
+    // document has no records for ends up empty.
     import_text(*store,
                 R"({"formatName":"dexie","formatVersion":1,"data":{"databaseName":"brindle",)"
                 R"("databaseVersion":9,"tables":[{"name":"clients","schema":"id,name","rowCount":1},)"
                 R"({"name":"expenses","schema":"id,date,category","rowCount":1}],"data":[)"
-                R"({"tableName":"connections","inbound":true},)"
+                R"({"tableName":"connections","inbound":true,"rows":[]},)"
                 R"({"tableName":"projects","inbound":true,"rows":[]},)"
                 R"({"tableName":"clients","inbound":true,"rows":[{"id":"c1","name":"Acme","contacts":[]}]},)"
-                R"({"tableName":"timeEntries","inbound":true},)"
+                R"({"tableName":"timeEntries","inbound":true,"rows":[]},)"
                 R"({"tableName":"expenses","inbound":true,"rows":[{"id":"x1","category":"travel"}]}]}})");
     EXPECT_EQ(count_records(*store).dump(),
-              R"({"clients":1,"timeEntries":0,"mileageEntries":0,"invoices":0,"expenses":0})");
+              R"({"clients":1,"timeEntries":0,"mileageEntries":0,"invoices":0,"expenses":1})");
 }
 
 TEST_F(ExportDocumentTest, RefusedDocumentLeavesTheStoreUnchanged) {

@@ -66,6 +66,7 @@ class Transaction {
     const std::set<std::string>& written_tables() const { return m_written; }
 
   private:
+    friend class BulkInsert;
     void require(std::string_view table, Access access) const;
     // Checks the tables the query reads besides its own.
     void require_query(std::string_view table, const Query& query) const;

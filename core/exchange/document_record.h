@@ -1,0 +1,22 @@
+#pragma once
+
+#include "core/store/value.h"
+
+#include <string>
+
+namespace brindle {
+
+// A record read from an export document: decoded, and in the stored encoding.
+struct DocumentRecord {
+    Json record;
+    std::string stored;
+};
+
+// Decodes a row of an export document (an object). Besides the value types of the store's own
+// encoding (record_codec.h) it reads two that the format's reference library writes: "#", a value
+// written as "#" followed by the key path of an earlier value of the record that it equals, and
+// "arrayNonindexKeys", which marks a plain array. A row that needs neither keeps its text as written;
+// one that uses them is encoded again in the store's own form. Fails with the codec's messages.
+DocumentRecord read_document_record(Json row);
+
+} // namespace brindle

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "core/store/value.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brindle {
+
+// The bytes of a document, read from the start by each pass over it.
+class ByteReader {
+  public:
+    virtual ~ByteReader() = default;
+    // Reads up to `size` bytes; answers 0 at the end.
+    virtual std::size_t read(char* into, std::size_t size) = 0;
+};
+
+// A document held in a file or in memory (which must outlive the source).
+class DocumentSource {
+  public:
+    static DocumentSource file(std::filesystem::path file);
+    static DocumentSource text(std::string_view text);
+    // Fails with a message for the user when the file cannot be read.
+    std::unique_ptr<ByteReader> open() const;
+
+  private:
+    DocumentSource() = default;
+    std::filesystem::path m_file;
+    std::string_view m_text;
+    bool m_is_file = false;
+};
+
+// A pull reader of one JSON text from a stream of bytes, with memory bounded by the largest single
+// value asked for, never by the text's size. It checks the grammar as it goes (strict JSON: UTF-8,
+// no NUL byte, nothing after the value but white space) and refuses nesting deeper than a fixed
+// depth before building anything, so that deep input cannot exhaust the stack.
+class JsonReader {
+  public:
+    enum class Token { begin_object, begin_array, string, number, literal_true, literal_false, literal_null };
+
+    JsonReader(ByteReader& input, int deepest_nesting);
+
+    // The token that starts the next value: the whole document, an array element or a member's value.
+    Token next();
+    // Inside an object: reads the next member's name into `name` and answers true, or answers false
+    // at the end of the object.
+    bool next_member(std::string& name);
+    // Inside an array: answers whether another element follows; false at the end of the array.
+    bool next_element();
+    // The text of a string token (unescaped) or of a number token (as written).
+    const std::string& text() const { return m_text; }
+
+    // Reads the rest of a value that starts with `first`: skipped, or built. Containers nested more
+    // than `deepest` levels fail with `too_deep`.
+    void skip_value(Token first, int deepest, std::string_view too_deep);
+    Json read_value(Token first, int deepest, std::string_view too_deep);
+
+    // Checks that nothing but white space follows the document's value.
+    void finish();
+
+  private:
+    [[noreturn]] void fail(std::string_view what) const;
+    bool fill();
+    char peek_after_space();
+    unsigned char take();
+    void expect(char character, std::string_view what);
+    void enter(char container);
+    void read_string(bool keep);
+    void read_escape(bool keep);
+    void read_utf8_tail(unsigned char lead, bool keep);
+    void read_number();
+    void read_literal(std::string_view rest);
+    Json number_value() const;
+
+    ByteReader& m_input;
+    int m_deepest;
+    std::vector<char> m_buffer;
+    const char* m_position = nullptr;
+    const char* m_end = nullptr;
+    std::uint64_t m_consumed = 0; // bytes before the buffer's start
+    std::string m_text;
+    // The open containers, '{' or '[', each with whether an element was read in it.
+    std::vector<std::pair<char, bool>> m_open;
+};
+
+} // namespace brindle

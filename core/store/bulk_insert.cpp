@@ -1,0 +1,77 @@
+#include "core/store/bulk_insert.h"
+
+#include "core/base/failure.h"
+#include "core/store/record_codec.h"
+#include "core/store/schema.h"
+
+namespace brindle {
+
+namespace {
+
+std::string insert_sql(std::string_view table) {
+    std::string columns = "id, doc";
+    std::string values = "?, ?";
+    for (auto member : table_schema(table).indexes) {
+        columns += ", \"" + std::string(member) + "\"";
+        values += ", ?";
+    }
+    return "INSERT INTO \"" + std::string(table) + "\" (" + columns + ") VALUES (" + values + ")";
+}
+
+// The key and index columns are bound as Transaction::add binds them.
+void bind_column(sqlite::Statement& statement, int position, const Json& value) {
+    if (auto ms = instant_of(value)) {
+        statement.bind(position, *ms);
+        return;
+    }
+    if (value.is_string())
+        statement.bind(position, value.get_ref<const std::string&>());
+    else if (value.is_boolean())
+        statement.bind(position, std::int64_t(value.get<bool>() ? 1 : 0));
+    else if (value.is_number_integer() || value.is_number_unsigned())
+        statement.bind(position, value.get<std::int64_t>());
+    else if (value.is_number_float())
+        statement.bind(position, value.get<double>());
+    else
+        statement.bind_null(position);
+}
+
+} // namespace
+
+BulkInsert::BulkInsert(Transaction& transaction, std::string_view table)
+    : m_table(table),
+      m_statement((transaction.require(table, Access::read_write), transaction.m_db), insert_sql(table)) {
+    transaction.m_written.emplace(table);
+}
+
+void BulkInsert::add(const Json& record) {
+    add_encoded(record, encode_record(record).dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+void BulkInsert::add_encoded(const Json& record, std::string_view stored) {
+    auto id = record.is_object() ? record.find("id") : record.end();
+    if (!record.is_object() || id == record.end() || !(id->is_string() || id->is_number_integer()))
+        throw Failure("A record has no valid id");
+    bind_column(m_statement, 1, *id);
+    m_statement.bind(2, stored);
+    int position = 3;
+    for (auto member : table_schema(m_table).indexes) {
+        auto value = record.find(std::string(member));
+        if (value == record.end())
+            m_statement.bind_null(position++);
+        else
+            bind_column(m_statement, position++, *value);
+    }
+    try {
+        m_statement.step();
+    } catch (const sqlite::Error& error) {
+        m_statement.reset();
+        if (error.code() == SQLITE_CONSTRAINT_PRIMARYKEY)
+            throw Failure("A record with the key " + (id->is_string() ? id->get<std::string>() : id->dump()) +
+                          " already exists in " + m_table);
+        throw;
+    }
+    m_statement.reset();
+}
+
+} // namespace brindle

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "core/store/store.h"
+
+#include <string>
+#include <string_view>
+
+namespace brindle {
+
+// Adds many records to one table of a read-write transaction through one prepared statement, for
+// whole-store copies. Like Transaction::add, a record whose key exists fails (and so aborts the
+// transaction).
+class BulkInsert {
+  public:
+    BulkInsert(Transaction& transaction, std::string_view table);
+
+    void add(const Json& record);
+    // `stored` must be the stored encoding of `record` (record_codec.h), such as a row of an export
+    // document whose value types were checked; it is written as it is, without encoding it again.
+    void add_encoded(const Json& record, std::string_view stored);
+
+  private:
+    std::string m_table;
+    sqlite::Statement m_statement;
+};
+
+} // namespace brindle
