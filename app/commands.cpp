@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -182,14 +183,22 @@ int serve(const Arguments& arguments, std::ostream& out) {
 int open_window(const Arguments& arguments) {
     auto lock = lock_data_directory(arguments);
     std::signal(SIGPIPE, SIG_IGN);
-    DesktopHost host;
-
     SystemClock clock;
     BrindleServer server(ServerOptions{arguments.data_directory, arguments.port}, clock);
-    start_server(server);
+    // The store opens and the server binds while the window system starts.
+    auto starting = std::async(std::launch::async, [&] { start_server(server); });
+    std::optional<DesktopHost> host;
+    try {
+        host.emplace();
+    } catch (...) {
+        starting.wait();
+        throw;
+    }
+    starting.get();
+
     std::thread serving([&] { server.run(); });
     try {
-        host.run(server.address());
+        host->run(server.address());
     } catch (...) {
         server.stop();
         serving.join();

@@ -69,6 +69,7 @@ struct DesktopHost::Window {
 
 DesktopHost::Window::Window(const std::string& address, Observable<WindowVisibility>& visibility)
     : origin(origin_of(address)) {
+    note_startup_stage("server");
     // Nothing of the page is kept on disk: the port, and so the origin, is new at every launch.
     GObjectPtr<WebKitWebContext> context(webkit_web_context_new_ephemeral());
     webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
@@ -91,14 +92,6 @@ DesktopHost::Window::Window(const std::string& address, Observable<WindowVisibil
     minimum.min_width = minimum_width;
     minimum.min_height = minimum_height;
     gtk_window_set_geometry_hints(frame, nullptr, &minimum, GDK_HINT_MIN_SIZE);
-    auto icon = window_icon();
-    gtk_window_set_icon(frame, icon.get());
-    gtk_window_set_default_icon(icon.get());
-
-    GtkWidget* layout = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-    gtk_box_pack_start(GTK_BOX(layout), standard_menu_bar(frame, view), FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(layout), GTK_WIDGET(view), TRUE, TRUE, 0);
-    gtk_container_add(GTK_CONTAINER(window), layout);
 
     std::optional<std::filesystem::path> pdf_file;
     if (auto file = environment("BRINDLE_PRINT_TO_PDF"); !file.empty())
@@ -123,9 +116,19 @@ DesktopHost::Window::Window(const std::string& address, Observable<WindowVisibil
                      }),
                      nullptr);
 
+    // Asked for as soon as the bridge is in place: the web process starts while the rest is built.
     webkit_web_view_load_uri(view, address.c_str());
+
+    auto icon = window_icon();
+    gtk_window_set_icon(frame, icon.get());
+    gtk_window_set_default_icon(icon.get());
+    GtkWidget* layout = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_pack_start(GTK_BOX(layout), standard_menu_bar(frame, view), FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(layout), GTK_WIDGET(view), TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(window), layout);
     gtk_widget_show_all(window);
     gtk_widget_grab_focus(GTK_WIDGET(view));
+    note_startup_stage("window");
 }
 
 DesktopHost::Window::~Window() {
@@ -162,10 +165,14 @@ gboolean DesktopHost::Window::decide_policy(WebKitWebView*, WebKitPolicyDecision
 
 void DesktopHost::Window::load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     auto* self = static_cast<Window*>(data);
-    if (event == WEBKIT_LOAD_COMMITTED)
+    if (event == WEBKIT_LOAD_COMMITTED) {
         self->bridge->forget_listeners();
-    if (event == WEBKIT_LOAD_FINISHED && self->driver)
+        note_startup_stage("committed");
+    }
+    if (event == WEBKIT_LOAD_FINISHED && self->driver) {
+        note_startup_stage("loaded");
         self->driver->page_loaded();
+    }
 }
 
 DesktopHost::DesktopHost() {
@@ -180,6 +187,7 @@ DesktopHost::DesktopHost() {
     }
     // After start-up, which would set the class from the program name (WM_CLASS on X11).
     gdk_set_program_class("Brindle");
+    note_startup_stage("toolkit");
 }
 
 DesktopHost::~DesktopHost() = default;

@@ -1,5 +1,8 @@
 #include "host/test_driver.h"
 
+#include <charconv>
+#include <cstdlib>
+#include <ctime>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <unistd.h>
@@ -14,6 +17,22 @@ void write_result(const nlohmann::json& result) {
 }
 
 } // namespace
+
+void note_startup_stage(const char* stage) {
+    static const bool enabled = [] {
+        const char* driver = std::getenv("BRINDLE_TEST_DRIVER");
+        return driver && *driver;
+    }();
+    if (!enabled)
+        return;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    char seconds[32];
+    auto end = std::to_chars(seconds, seconds + sizeof seconds, now.tv_sec + now.tv_nsec / 1e9,
+                             std::chars_format::fixed, 4)
+                   .ptr;
+    std::cout << "brindle-startup: " << stage << ' ' << std::string_view(seconds, end - seconds) << std::endl;
+}
 
 TestDriver::TestDriver(WebKitWebView* view)
     : m_view(view), m_input(g_io_channel_unix_new(STDIN_FILENO)), m_cancellable(g_cancellable_new()) {

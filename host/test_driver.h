@@ -38,4 +38,8 @@ class TestDriver {
     bool m_running = false;
 };
 
+// With the test driver on, writes "brindle-startup: STAGE SECONDS" to standard output: the moment a
+// stage of the start-up ended, on the monotonic clock, for bench/host_startup. Does nothing otherwise.
+void note_startup_stage(const char* stage);
+
 } // namespace brindle

@@ -80,4 +80,9 @@ std::optional<http::Response> AccessGuard::check(const http::Request& request) c
     return std::nullopt;
 }
 
+bool AccessGuard::signed_in(const http::Request& request) const {
+    auto cookie = request.cookie(cookie_name());
+    return cookie && same_secret(*cookie, m_token);
+}
+
 } // namespace brindle

@@ -16,6 +16,9 @@ class AccessGuard {
     // A refusal or the token exchange; nothing when the request may go on to its route.
     std::optional<http::Response> check(const http::Request& request) const;
 
+    // Whether the request carries this launch's session cookie.
+    bool signed_in(const http::Request& request) const;
+
     const std::string& token() const { return m_token; }
     std::string cookie_name() const;
 

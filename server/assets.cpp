@@ -92,4 +92,30 @@ std::optional<ServedAsset> find_asset(std::string_view request_path) {
     return ServedAsset{asset->path, content_type_for(asset->path), std::move(*body)};
 }
 
+bool fill_json_script(std::string& page, std::string_view id, std::string_view json) {
+    std::string element = "<script type=\"application/json\" id=\"" + std::string(id) + "\"></script>";
+    auto at = page.find(element);
+    if (at == std::string::npos)
+        return false;
+    std::string escaped;
+    escaped.reserve(json.size());
+    for (char c : json) {
+        switch (c) {
+        case '<':
+            escaped += "\\u003c";
+            break;
+        case '>':
+            escaped += "\\u003e";
+            break;
+        case '&':
+            escaped += "\\u0026";
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    page.insert(at + element.size() - std::string_view("</script>").size(), escaped);
+    return true;
+}
+
 } // namespace brindle

@@ -30,4 +30,9 @@ std::optional<ServedAsset> find_asset(std::string_view request_path);
 
 std::string content_type_for(std::string_view path);
 
+// Puts `json` into the page's empty `<script type="application/json" id="ID"></script>`, so the page
+// has the data without asking for it. '<', '>' and '&' are written as JSON escapes, so no text in the
+// data can end the element. Answers false, leaving the page as it was, when it has no such element.
+bool fill_json_script(std::string& page, std::string_view id, std::string_view json);
+
 } // namespace brindle

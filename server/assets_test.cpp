@@ -43,4 +43,20 @@ TEST(Assets, ContentTypesFollowTheExtension) {
         EXPECT_EQ(content_type_for(path), type) << path;
 }
 
+TEST(Assets, DataIsWrittenIntoItsScriptSoNoTextInItCanEndTheElement) {
+    const std::string empty = "<script type=\"application/json\" id=\"first-frame\"></script>";
+    std::string page = "<body>" + empty + "<script src=\"/a.js\"></script></body>";
+    ASSERT_TRUE(fill_json_script(page, "first-frame", R"({"name":"</script><b>A & B</b>"})"));
+    EXPECT_EQ(page, R"(<body><script type="application/json" id="first-frame">)"
+                    R"({"name":"\u003c/script\u003e\u003cb\u003eA \u0026 B\u003c/b\u003e"})"
+                    R"(</script><script src="/a.js"></script></body>)");
+
+    // Only an empty element of that id is filled: a page without one, or already filled, stays as it was.
+    for (std::string other : {std::string("<body></body>"), page}) {
+        std::string before = other;
+        EXPECT_FALSE(fill_json_script(other, "first-frame", "{}"));
+        EXPECT_EQ(other, before);
+    }
+}
+
 } // namespace brindle

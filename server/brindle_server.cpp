@@ -8,6 +8,7 @@
 #include "server/api.h"
 #include "server/assets.h"
 #include "server/event_hub.h"
+#include "server/routes/frame.h"
 #include "server/store_host.h"
 
 namespace brindle {
@@ -49,6 +50,8 @@ struct BrindleServer::Impl {
         http::Response response{200, asset->content_type, std::move(asset->body), {}};
         if (asset->path == "/index.html") {
             apply_theme(response.body, preferences.theme());
+            if (guard->signed_in(request))
+                write_first_frame(response.body, context);
             response.headers.emplace_back("Cache-Control", "no-store");
         } else if (asset->path.starts_with("/assets/")) {
             response.headers.emplace_back("Cache-Control", "public, max-age=31536000, immutable");

@@ -343,10 +343,11 @@ std::unique_ptr<Store> Store::open(const std::filesystem::path& file, const Cloc
         db.exec("PRAGMA journal_mode = WAL");
         db.exec("PRAGMA synchronous = FULL");
         prepare_schema(db);
-        // Fresh statistics on every open let the planner tell a handful of open invoices from
-        // thousands of paid ones; the sampling limit keeps this to milliseconds on large stores.
+        // Statistics let the planner tell a handful of open invoices from thousands of paid ones. They
+        // are gathered once here and kept fresh by PRAGMA optimize when the store closes.
         db.exec("PRAGMA analysis_limit = 1000");
-        db.exec("ANALYZE");
+        if (!sqlite::Statement(db, "SELECT 1 FROM sqlite_schema WHERE name = 'sqlite_stat1'").step())
+            db.exec("ANALYZE");
         return std::unique_ptr<Store>(new Store(std::move(db), file, clock));
     } catch (const sqlite::Error& error) {
         throw Failure("Brindle could not open its data file " + file.string() + ": " + error.what());
@@ -355,6 +356,11 @@ std::unique_ptr<Store> Store::open(const std::filesystem::path& file, const Cloc
 
 Store::Store(sqlite::Database db, std::filesystem::path file, const Clock& clock)
     : m_db(std::move(db)), m_file(std::move(file)), m_clock(clock) {}
+
+Store::~Store() {
+    // Analyses again the tables used since opening whose statistics are missing or far out of date.
+    sqlite3_exec(m_db.handle(), "PRAGMA optimize", nullptr, nullptr, nullptr);
+}
 
 void Store::begin(Access access) {
     m_db.exec(access == Access::read_write ? "BEGIN IMMEDIATE" : "BEGIN");

@@ -86,6 +86,7 @@ class Store {
     // Fails with a message for the user when the file is from a newer Brindle, is not a Brindle
     // store, or cannot be upgraded (the file is then left as it was).
     static std::unique_ptr<Store> open(const std::filesystem::path& file, const Clock& clock);
+    ~Store();
 
     template <typename Function>
     auto read(std::initializer_list<std::string_view> tables, Function&& function) {

@@ -1,28 +1,30 @@
 import type { ComponentType } from "react";
-import { ClientForm } from "../screens/clients/ClientForm";
-import { ClientList } from "../screens/clients/ClientList";
 import { DashboardScreen } from "../screens/dashboard/DashboardScreen";
-import { EditExpenseScreen } from "../screens/expenses/EditExpenseScreen";
-import { ExpenseHistoryScreen } from "../screens/expenses/ExpenseHistoryScreen";
-import { ExpensesScreen } from "../screens/expenses/ExpensesScreen";
-import { NewExpenseScreen } from "../screens/expenses/NewExpenseScreen";
-import { InvoiceHistoryScreen } from "../screens/invoices/InvoiceHistoryScreen";
-import { InvoiceScreen } from "../screens/invoices/InvoiceScreen";
-import { InvoicesScreen } from "../screens/invoices/InvoicesScreen";
-import { NewInvoiceScreen } from "../screens/invoices/NewInvoiceScreen";
-import { PrintableInvoiceScreen } from "../screens/invoices/PrintableInvoiceScreen";
-import { EntryForm } from "../screens/log/EntryForm";
-import { LogHistoryScreen } from "../screens/log/LogHistoryScreen";
-import { LogScreen } from "../screens/log/LogScreen";
-import { PrintableReportScreen } from "../screens/reports/PrintableReportScreen";
-import { ReportsScreen } from "../screens/reports/ReportsScreen";
-import { AboutScreen } from "../screens/settings/AboutScreen";
-import { AuditLogScreen } from "../screens/settings/AuditLogScreen";
-import { CompanyProfileScreen } from "../screens/settings/CompanyProfileScreen";
-import { ConnectionsScreen } from "../screens/settings/ConnectionsScreen";
-import { ImportScreen } from "../screens/settings/ImportScreen";
-import { OAuthCallbackScreen } from "../screens/settings/OAuthCallbackScreen";
-import { SettingsScreen } from "../screens/settings/SettingsScreen";
+import {
+  ClientForm,
+  ClientList,
+  EditExpenseScreen,
+  ExpenseHistoryScreen,
+  ExpensesScreen,
+  NewExpenseScreen,
+  InvoiceHistoryScreen,
+  InvoiceScreen,
+  InvoicesScreen,
+  NewInvoiceScreen,
+  PrintableInvoiceScreen,
+  EntryForm,
+  LogHistoryScreen,
+  LogScreen,
+  PrintableReportScreen,
+  ReportsScreen,
+  AboutScreen,
+  AuditLogScreen,
+  CompanyProfileScreen,
+  ConnectionsScreen,
+  ImportScreen,
+  OAuthCallbackScreen,
+  SettingsScreen,
+} from "./lazyScreens";
 
 /** "frame": inside the header and tab bar; "fullWindow": the screen alone. */
 export type RouteLayout = "frame" | "fullWindow";

@@ -41,11 +41,33 @@ function showStoreUnavailable(root: Root, message: string): void {
 }
 
 /**
- * Checks that the server has the data store open (GET /api/frame), then
- * mounts the interface; until the store opens, only the message with its
- * "Try again" button is shown.
+ * The frame the server wrote into the page when it had the store open; taken
+ * once, so a later start-up asks the server.
+ */
+function frameInPage(): FrameView | undefined {
+  const element = document.getElementById("first-frame");
+  const text = element?.textContent ?? "";
+  element?.remove();
+  if (text === "") return undefined;
+  try {
+    return JSON.parse(text) as FrameView;
+  } catch {
+    return undefined;
+  }
+}
+
+/**
+ * Mounts the interface with the frame the server wrote into the page, or
+ * else checks that the server has the data store open (GET /api/frame)
+ * first; until the store opens, only the message with its "Try again" button
+ * is shown.
  */
 export async function startUp(root: Root): Promise<void> {
+  const inPage = frameInPage();
+  if (inPage) {
+    mountApp(root, inPage);
+    return;
+  }
   let frame: FrameView;
   try {
     frame = await getFrame();
