@@ -10,10 +10,14 @@ export interface FrameView {
   googleConnected?: boolean;
 }
 
-export async function getFrame(): Promise<FrameView> {
-  const frame = await request<FrameView>("GET", "/api/frame");
+/** Passes what a frame says on to the page-wide state that follows it. */
+export function takeFrame(frame: FrameView): FrameView {
   if (frame.googleConnected !== undefined) {
     googleConnection.learn(frame.googleConnected);
   }
   return frame;
+}
+
+export async function getFrame(): Promise<FrameView> {
+  return takeFrame(await request<FrameView>("GET", "/api/frame"));
 }

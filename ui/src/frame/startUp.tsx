@@ -1,7 +1,7 @@
 import { StrictMode } from "react";
 import type { Root } from "react-dom/client";
 import { toApiError } from "../api/client";
-import { type FrameView, getFrame } from "../api/frame";
+import { type FrameView, getFrame, takeFrame } from "../api/frame";
 import { openStore } from "../api/store";
 import { App } from "./App";
 import { StoreUnavailable } from "./StoreUnavailable";
@@ -65,7 +65,7 @@ function frameInPage(): FrameView | undefined {
 export async function startUp(root: Root): Promise<void> {
   const inPage = frameInPage();
   if (inPage) {
-    mountApp(root, inPage);
+    mountApp(root, takeFrame(inPage));
     return;
   }
   let frame: FrameView;
