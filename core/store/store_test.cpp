@@ -130,6 +130,27 @@ TEST_F(StoreTest, IndexQueries) {
     });
 }
 
+// Statistics keep up with a growing store: the tables used since opening are analysed again when the
+// store closes.
+TEST_F(StoreTest, PlannerStatisticsAreKeptUpWhenTheStoreCloses) {
+    auto analysed = [&](const char* table) {
+        auto db = sqlite::Database::open(directory / "brindle.db", sqlite::OpenMode::read_only);
+        sqlite::Statement statement(db, "SELECT 1 FROM sqlite_stat1 WHERE tbl = ?");
+        statement.bind(1, table);
+        return statement.step();
+    };
+    EXPECT_FALSE(analysed("timeEntries")); // a new store has nothing to analyse
+    store->write({"timeEntries"}, [](Transaction& t) {
+        for (int i = 0; i < 200; ++i)
+            t.add("timeEntries", entry("e" + std::to_string(i), i % 2 ? "a" : "b", 100 * i));
+    });
+    EXPECT_EQ(store->read({"timeEntries"},
+                          [](Transaction& t) { return t.count_where("timeEntries", "clientId", "a"); }),
+              100);
+    store.reset();
+    EXPECT_TRUE(analysed("timeEntries"));
+}
+
 TEST_F(StoreTest, TextOrdersByUtf16CodeUnits) {
     store->write({"clients"}, [](Transaction& t) {
         t.add_many("clients", {client("1", "apple"), client("2", "\xC3\x89mile"), client("3", "Zebra")});
