@@ -94,7 +94,7 @@ Arguments parse(const std::vector<std::string>& list) {
 
 void prepare_directory(const std::filesystem::path& directory) {
     std::error_code error;
-    std::filesystem::create_directories(directory, error);
+    create_private_directory(directory, error);
     if (error)
         throw Failure("Brindle could not create its data directory " + directory.string() + ": " +
                       error.message());

@@ -1,5 +1,6 @@
 #include "server/access_guard.h"
 
+#include "core/base/uuid.h"
 #include "core/store/value.h"
 
 namespace brindle {
@@ -30,6 +31,8 @@ std::string without_token(const http::Request& request) {
     return request.path + query;
 }
 
+constexpr std::size_t most_sessions = 64;
+
 } // namespace
 
 http::Response error_response(int status, const std::string& code, const std::string& message) {
@@ -53,27 +56,49 @@ bool AccessGuard::is_own_origin(const std::string& origin) const {
     return origin == "http://127.0.0.1" + port || origin == "http://localhost" + port;
 }
 
+bool AccessGuard::is_session(const std::string& value) const {
+    std::lock_guard lock(m_mutex);
+    bool found = false;
+    for (const auto& session : m_sessions)
+        found |= same_secret(value, session);
+    return found;
+}
+
+std::string AccessGuard::new_session() const {
+    std::string session = random_hex(32);
+    std::lock_guard lock(m_mutex);
+    m_sessions.push_back(session);
+    if (m_sessions.size() > most_sessions)
+        m_sessions.pop_front();
+    return session;
+}
+
 std::optional<http::Response> AccessGuard::check(const http::Request& request) const {
     if (!is_own_host(request.header("Host")))
         return error_response(403, "forbidden_host", "This address is not served here.");
     std::string origin = request.header("Origin");
-    if (changes_state(request.method) && !origin.empty() && !is_own_origin(origin))
-        return error_response(403, "forbidden_origin", "Requests from other sites are refused.");
+    if (changes_state(request.method)) {
+        // A state change must show where it comes from: the page's own origin, or at least the
+        // browser's word that it is same-origin. Anything else may be a form on another site.
+        bool declared = !origin.empty() || request.header("Sec-Fetch-Site") == "same-origin";
+        if (!declared || (!origin.empty() && !is_own_origin(origin)))
+            return error_response(403, "forbidden_origin", "Requests from other sites are refused.");
+    }
 
     if (auto offered = request.query_value("token"); offered && request.method == "GET") {
         if (!same_secret(*offered, m_token))
             return error_response(401, "unauthorized", "This address has expired. Open Brindle again.");
         http::Response redirect{302, "text/plain", "", {}};
         redirect.headers.emplace_back("Location", without_token(request));
-        redirect.headers.emplace_back("Set-Cookie",
-                                      cookie_name() + "=" + m_token + "; Path=/; HttpOnly; SameSite=Strict");
+        redirect.headers.emplace_back("Set-Cookie", cookie_name() + "=" + new_session() +
+                                                        "; Path=/; HttpOnly; SameSite=Strict");
         redirect.headers.emplace_back("Cache-Control", "no-store");
         return redirect;
     }
 
     if (request.path.starts_with("/api/")) {
         auto cookie = request.cookie(cookie_name());
-        if (!cookie || !same_secret(*cookie, m_token))
+        if (!cookie || !is_session(*cookie))
             return error_response(401, "unauthorized",
                                   "This page is not signed in to Brindle. Open Brindle again.");
     }

@@ -2,13 +2,17 @@
 
 #include "server/http/http_server.h"
 
+#include <deque>
+#include <mutex>
 #include <optional>
 #include <string>
 
 namespace brindle {
 
 // Who may talk to the server: requests addressed to this machine by name (no DNS rebinding), holding
-// the launch's secret, and state changes only from the page's own origin.
+// a session, and state changes only from the page's own origin. The launch's secret is traded, once
+// per browser, for a fresh random session value in a cookie: cookies ignore ports, so any other server
+// on this machine sees the cookie, and it must not be the secret that makes new sessions.
 class AccessGuard {
   public:
     AccessGuard(std::string token, int port);
@@ -25,9 +29,13 @@ class AccessGuard {
   private:
     bool is_own_host(const std::string& host) const;
     bool is_own_origin(const std::string& origin) const;
+    bool is_session(const std::string& value) const;
+    std::string new_session() const;
 
     std::string m_token;
     int m_port;
+    mutable std::mutex m_mutex;
+    mutable std::deque<std::string> m_sessions; // newest last, a bounded number
 };
 
 http::Response error_response(int status, const std::string& code, const std::string& message);

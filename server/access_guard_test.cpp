@@ -17,11 +17,19 @@ http::Request request(std::string method, std::string path,
     return r;
 }
 
+// The session cookie the token exchange hands out.
+std::string sign_in(const AccessGuard& guard) {
+    auto answer = guard.check(request("GET", "/", {{"Host", "127.0.0.1:4100"}}, {{"token", "secret"}}));
+    std::map<std::string, std::string> headers(answer->headers.begin(), answer->headers.end());
+    const std::string& set_cookie = headers["Set-Cookie"];
+    return set_cookie.substr(0, set_cookie.find(';'));
+}
+
 } // namespace
 
 TEST(AccessGuard, AnswersEachKindOfRequest) {
     AccessGuard guard("secret", 4100);
-    const std::string cookie = "other=1; brindle_session_4100=secret";
+    const std::string cookie = "other=1; " + sign_in(guard);
     struct Case {
         const char* what;
         http::Request request;
@@ -51,6 +59,20 @@ TEST(AccessGuard, AnswersEachKindOfRequest) {
          request("POST", "/api/store/open",
                  {{"Host", "127.0.0.1:4100"}, {"Cookie", cookie}, {"Origin", "http://evil.example"}}),
          403},
+        {"post without origin",
+         request("POST", "/api/store/open", {{"Host", "127.0.0.1:4100"}, {"Cookie", cookie}}), 403},
+        {"post the browser calls same-origin",
+         request("POST", "/api/store/open",
+                 {{"Host", "127.0.0.1:4100"}, {"Cookie", cookie}, {"Sec-Fetch-Site", "same-origin"}}),
+         std::nullopt},
+        {"post the browser calls cross-site",
+         request("PUT", "/api/store/open",
+                 {{"Host", "127.0.0.1:4100"}, {"Cookie", cookie}, {"Sec-Fetch-Site", "cross-site"}}),
+         403},
+        {"launch token as the cookie",
+         request("GET", "/api/frame",
+                 {{"Host", "127.0.0.1:4100"}, {"Cookie", "brindle_session_4100=secret"}}),
+         401},
         {"post from another port",
          request("DELETE", "/api/x",
                  {{"Host", "127.0.0.1:4100"}, {"Cookie", cookie}, {"Origin", "http://localhost:9"}}),
@@ -64,13 +86,24 @@ TEST(AccessGuard, AnswersEachKindOfRequest) {
     }
 }
 
-TEST(AccessGuard, TokenExchangeSetsAStrictHttpOnlyCookie) {
+TEST(AccessGuard, TokenExchangeSetsAFreshStrictHttpOnlySession) {
     AccessGuard guard("secret", 4100);
     auto answer = guard.check(request("GET", "/", {{"Host", "127.0.0.1:4100"}}, {{"token", "secret"}}));
     ASSERT_TRUE(answer);
     std::map<std::string, std::string> headers(answer->headers.begin(), answer->headers.end());
     EXPECT_EQ(headers["Location"], "/");
-    EXPECT_EQ(headers["Set-Cookie"], "brindle_session_4100=secret; Path=/; HttpOnly; SameSite=Strict");
+    const std::string& set_cookie = headers["Set-Cookie"];
+    EXPECT_TRUE(set_cookie.starts_with("brindle_session_4100=")) << set_cookie;
+    EXPECT_TRUE(set_cookie.ends_with("; Path=/; HttpOnly; SameSite=Strict")) << set_cookie;
+    EXPECT_EQ(set_cookie.find("secret"), std::string::npos);
+
+    // Each browser that opens the address gets its own session; both stay signed in.
+    std::string first = sign_in(guard);
+    std::string second = sign_in(guard);
+    EXPECT_NE(first, second);
+    for (const auto& cookie : {first, second})
+        EXPECT_FALSE(
+            guard.check(request("GET", "/api/frame", {{"Host", "127.0.0.1:4100"}, {"Cookie", cookie}})));
 }
 
 } // namespace brindle

@@ -2,6 +2,7 @@
 
 #include "core/base/log.h"
 #include "server/access_guard.h"
+#include "server/json_reader.h"
 
 namespace brindle {
 
@@ -31,13 +32,14 @@ void RouteTable::json(std::string_view method, const std::string& pattern, JsonH
 }
 
 Json request_json(const http::Request& request) {
+    // Real requests nest a few levels; the bound keeps a hostile body from costing more.
+    constexpr std::size_t deepest = 64;
     if (request.body.empty())
         return Json::object();
-    try {
-        return Json::parse(request.body);
-    } catch (const Json::parse_error&) {
-        throw Failure("The request could not be read.");
-    }
+    auto json = read_json(request.body, deepest);
+    if (!json)
+        throw Invalid("The request could not be read.");
+    return std::move(*json);
 }
 
 } // namespace brindle

@@ -1,5 +1,6 @@
 #include "server/brindle_server.h"
 
+#include "core/base/log.h"
 #include "core/base/uuid.h"
 #include "core/store/data_directory.h"
 #include "core/store/preferences.h"
@@ -27,6 +28,31 @@ void apply_theme(std::string& page, const std::string& theme) {
     const std::string placeholder = "data-theme-preference=\"system\"";
     if (auto at = page.find(placeholder); at != std::string::npos)
         page.replace(at, placeholder.size(), "data-theme-preference=\"" + theme + "\"");
+}
+
+// The server's own answers, in the error shape every screen reads. None carries internal detail.
+http::Response server_error(int status) {
+    switch (status) {
+    case 404:
+        return error_response(404, "not_found", "There is no such request.");
+    case 413:
+        return error_response(413, "too_large", "This request is too large.");
+    case 431:
+        return error_response(431, "too_large", "This request's headers are too large.");
+    case 500:
+        return error_response(500, "internal", "Something went wrong. Please try again.");
+    default:
+        return error_response(status, "bad_request", "The request could not be read.");
+    }
+}
+
+// The largest real request is an expense with its receipt photo: a JPEG at most 1200 pixels wide at
+// quality 0.7, sent as a base64 data URL (a third larger). Even a receipt many screens long stays
+// well under 16 MiB; anything larger is refused from its headers, before it is read.
+http::Limits request_limits() {
+    http::Limits limits;
+    limits.body_bytes = 16 * 1024 * 1024;
+    return limits;
 }
 
 } // namespace
@@ -66,7 +92,7 @@ struct BrindleServer::Impl {
     // No lease provider yet: editing needs no lease until the sync coordinator supplies one.
     EditLease lease;
     ApiContext context;
-    http::Server http;
+    http::Server http{request_limits()};
     std::unique_ptr<AccessGuard> guard;
     int port = 0;
 };
@@ -78,10 +104,23 @@ BrindleServer::~BrindleServer() = default;
 
 int BrindleServer::start() {
     auto& impl = *m_impl;
+    // The store is created private before SQLite opens it; should that fail, opening the store fails
+    // too and the page shows why.
+    std::error_code error;
+    create_private_directory(impl.options.data_directory, error);
+    if (!error)
+        make_private_file(store_file(impl.options.data_directory), error);
+    if (error)
+        log_line("Brindle could not make its data directory private: " + error.message());
     impl.stores.open();
     impl.port = impl.http.bind("127.0.0.1", impl.options.port);
     impl.guard = std::make_unique<AccessGuard>(random_hex(32), impl.port);
     impl.http.guard([&impl](const http::Request& request) { return impl.guard->check(request); });
+    impl.http.errors(server_error);
+    // No page of Brindle may be framed: a page on another local port could otherwise show it signed in.
+    impl.http.default_header("Content-Security-Policy", "frame-ancestors 'none'");
+    impl.http.default_header("X-Frame-Options", "DENY");
+    impl.http.default_header("X-Content-Type-Options", "nosniff");
 
     RouteTable routes(impl.http);
     add_frame_routes(routes, impl.context);
@@ -93,9 +132,7 @@ int BrindleServer::start() {
     add_entry_routes(routes, impl.context);
     add_lease_routes(routes, impl.context);
 
-    auto unknown = [](const http::Request&) {
-        return error_response(404, "not_found", "There is no such request.");
-    };
+    auto unknown = [](const http::Request&) { return server_error(404); };
     for (auto method : {"GET", "POST", "PUT", "PATCH", "DELETE"})
         impl.http.route(method, "/api/.*", unknown);
     impl.http.route("GET", ".*", [&impl](const http::Request& request) { return impl.serve_asset(request); });

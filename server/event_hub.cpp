@@ -1,39 +1,55 @@
 #include "server/event_hub.h"
 
+#include <algorithm>
+
 namespace brindle {
 
 namespace {
 constexpr std::size_t most_queued_events = 256;
 }
 
-std::optional<EventHub::Event> EventHub::Subscription::next(std::chrono::milliseconds wait) {
-    std::unique_lock lock(m_mutex);
-    m_ready.wait_for(lock, wait, [this] { return m_closed || !m_events.empty(); });
-    if (m_events.empty())
+std::optional<std::vector<EventHub::Event>> EventHub::Subscription::take() {
+    std::lock_guard lock(m_mutex);
+    if (m_closed && m_events.empty())
         return std::nullopt;
-    Event event = std::move(m_events.front());
-    m_events.pop_front();
-    return event;
+    std::vector<Event> events(std::make_move_iterator(m_events.begin()),
+                              std::make_move_iterator(m_events.end()));
+    m_events.clear();
+    return events;
 }
 
-bool EventHub::Subscription::closed() const {
-    std::lock_guard lock(m_mutex);
-    return m_closed && m_events.empty();
+void EventHub::end(Subscription& subscription) {
+    {
+        std::lock_guard lock(subscription.m_mutex);
+        subscription.m_closed = true;
+    }
+    subscription.m_wake();
 }
 
-std::shared_ptr<EventHub::Subscription> EventHub::subscribe() {
+std::shared_ptr<EventHub::Subscription> EventHub::subscribe(const std::string& session,
+                                                            std::function<void()> wake) {
     auto subscription = std::make_shared<Subscription>();
+    subscription->m_session = session;
+    subscription->m_wake = std::move(wake);
     std::lock_guard lock(m_mutex);
-    if (m_closed)
+    if (m_closed) {
         subscription->m_closed = true;
-    else
-        m_subscriptions.insert(subscription);
+        return subscription;
+    }
+    auto same_session = [&session](const auto& other) { return other->m_session == session; };
+    if (static_cast<std::size_t>(std::count_if(m_subscriptions.begin(), m_subscriptions.end(),
+                                               same_session)) >= most_streams_per_session) {
+        auto oldest = std::find_if(m_subscriptions.begin(), m_subscriptions.end(), same_session);
+        end(**oldest);
+        m_subscriptions.erase(oldest);
+    }
+    m_subscriptions.push_back(subscription);
     return subscription;
 }
 
 void EventHub::unsubscribe(const std::shared_ptr<Subscription>& subscription) {
     std::lock_guard lock(m_mutex);
-    m_subscriptions.erase(subscription);
+    m_subscriptions.remove(subscription);
 }
 
 void EventHub::publish(const Event& event) {
@@ -48,20 +64,15 @@ void EventHub::publish(const Event& event) {
                 subscription->m_events.push_back(event);
             }
         }
-        subscription->m_ready.notify_one();
+        subscription->m_wake();
     }
 }
 
 void EventHub::close() {
     std::lock_guard lock(m_mutex);
     m_closed = true;
-    for (const auto& subscription : m_subscriptions) {
-        {
-            std::lock_guard queue_lock(subscription->m_mutex);
-            subscription->m_closed = true;
-        }
-        subscription->m_ready.notify_all();
-    }
+    for (const auto& subscription : m_subscriptions)
+        end(*subscription);
     m_subscriptions.clear();
 }
 

@@ -1,18 +1,20 @@
 #pragma once
 
-#include <chrono>
-#include <condition_variable>
+#include <cstddef>
 #include <deque>
+#include <functional>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
+#include <vector>
 
 namespace brindle {
 
 // Fans events out to every open event stream. Each stream has its own queue; a stream that falls far
-// behind is told to reload instead of being sent every change.
+// behind is told to reload instead of being sent every change. One session (one browser) keeps at most
+// a few streams: a new one closes its oldest, so forgotten tabs cannot pile up.
 class EventHub {
   public:
     struct Event {
@@ -20,29 +22,34 @@ class EventHub {
         std::string data; // JSON text
     };
 
+    static constexpr std::size_t most_streams_per_session = 8;
+
     class Subscription {
       public:
-        // The next event, or nothing when `wait` passed without one. Answers "closed" once the hub closed.
-        std::optional<Event> next(std::chrono::milliseconds wait);
-        bool closed() const;
+        // The events queued since the last call, in order; nothing once the stream is to end.
+        std::optional<std::vector<Event>> take();
 
       private:
         friend class EventHub;
-        mutable std::mutex m_mutex;
-        std::condition_variable m_ready;
+        std::mutex m_mutex;
         std::deque<Event> m_events;
         bool m_closed = false;
+        std::string m_session;
+        std::function<void()> m_wake;
     };
 
-    std::shared_ptr<Subscription> subscribe();
+    // `wake` is called, from any thread and without blocking, when events wait or the subscription ends.
+    std::shared_ptr<Subscription> subscribe(const std::string& session, std::function<void()> wake);
     void unsubscribe(const std::shared_ptr<Subscription>& subscription);
     void publish(const Event& event);
     // Ends every stream (the server is stopping).
     void close();
 
   private:
+    static void end(Subscription& subscription);
+
     std::mutex m_mutex;
-    std::set<std::shared_ptr<Subscription>> m_subscriptions;
+    std::list<std::shared_ptr<Subscription>> m_subscriptions; // oldest first
     bool m_closed = false;
 };
 

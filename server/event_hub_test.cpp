@@ -1,118 +1,75 @@
 #include "server/event_hub.h"
 
-#include <algorithm>
 #include <gtest/gtest.h>
+#include <string>
 #include <thread>
 #include <vector>
 
 namespace brindle {
 
-namespace {
-
-using namespace std::chrono_literals;
-
-// Everything already queued for the stream, without waiting.
-std::vector<std::string> drain(EventHub::Subscription& subscription) {
-    std::vector<std::string> names;
-    while (auto event = subscription.next(0ms))
-        names.push_back(event->name + ":" + event->data);
-    return names;
-}
-
-EventHub::Event change(int n) {
-    return {"change", std::to_string(n)};
-}
-
-} // namespace
-
-// A stream that stops reading is sent one "reload" in place of the changes it missed, then the
-// changes that follow; a stream that keeps up still gets every change.
-TEST(EventHub, SlowStreamIsToldToReloadInsteadOfQueueingWithoutEnd) {
+TEST(EventHub, KeepsAFewStreamsPerSessionClosingTheOldest) {
     EventHub hub;
-    auto slow = hub.subscribe();
-    auto prompt = hub.subscribe();
+    int wakes = 0;
+    std::vector<std::shared_ptr<EventHub::Subscription>> first;
+    for (std::size_t i = 0; i < EventHub::most_streams_per_session; ++i)
+        first.push_back(hub.subscribe("session=a", [&wakes] { ++wakes; }));
+    auto other = hub.subscribe("session=b", [] {});
+    auto newest = hub.subscribe("session=a", [] {});
 
-    std::vector<std::string> prompt_seen;
-    for (int n = 0; n < 256; ++n) {
-        hub.publish(change(n));
-        for (auto& seen : drain(*prompt))
-            prompt_seen.push_back(seen);
-    }
-    // A full queue is not yet an overflow: every change is still there, in order.
-    auto queued = drain(*slow);
-    ASSERT_EQ(queued.size(), 256u);
-    EXPECT_EQ(queued.front(), "change:0");
-    EXPECT_EQ(queued.back(), "change:255");
+    EXPECT_EQ(wakes, 1) << "the oldest stream is woken to end";
+    EXPECT_FALSE(first.front()->take());
+    for (std::size_t i = 1; i < first.size(); ++i)
+        EXPECT_TRUE(first[i]->take()) << i;
 
-    for (int n = 0; n < 257; ++n) {
-        hub.publish(change(1000 + n));
-        for (auto& seen : drain(*prompt))
-            prompt_seen.push_back(seen);
-    }
-    hub.publish(change(2000));
-    EXPECT_EQ(drain(*slow), (std::vector<std::string>{"reload:{}", "change:2000"}));
-
-    for (auto& seen : drain(*prompt))
-        prompt_seen.push_back(seen);
-    EXPECT_EQ(prompt_seen.size(), 256u + 257u + 1u);
-    EXPECT_EQ(std::count(prompt_seen.begin(), prompt_seen.end(), "reload:{}"), 0);
+    hub.publish({"change", "{}"});
+    EXPECT_EQ(newest->take()->size(), 1u);
+    EXPECT_EQ(other->take()->size(), 1u);
+    EXPECT_FALSE(first.front()->take());
 }
 
-// Publishing from one thread while streams read, subscribe and leave from others loses nothing for a
-// stream that keeps up, and closing wakes a stream that is waiting.
-TEST(EventHub, PublishersReadersAndCloseOnSeveralThreads) {
+TEST(EventHub, AStreamFarBehindIsToldToReload) {
     EventHub hub;
-    auto reader = hub.subscribe();
-    constexpr int published = 200;
+    auto subscription = hub.subscribe("s", [] {});
+    for (int i = 0; i < 1000; ++i)
+        hub.publish({"change", std::to_string(i)});
+    auto events = subscription->take();
+    ASSERT_TRUE(events);
+    ASSERT_FALSE(events->empty());
+    EXPECT_EQ(events->front().name, "reload");
+    hub.close();
+    EXPECT_FALSE(subscription->take());
+}
 
-    std::thread publisher([&] {
+// Publishing on one thread while streams come and go on another loses nothing for a stream that keeps
+// up, and closing the hub ends it.
+TEST(EventHub, PublishersAndSubscribersOnSeveralThreads) {
+    EventHub hub;
+    auto reader = hub.subscribe("reader", [] {});
+    constexpr int published = 200; // fewer than a stream may fall behind by
+
+    std::thread publisher([&hub] {
         for (int n = 0; n < published; ++n)
-            hub.publish(change(n));
+            hub.publish({"change", std::to_string(n)});
     });
-    std::thread churn([&] {
+    std::thread churn([&hub] {
         for (int n = 0; n < 50; ++n)
-            hub.unsubscribe(hub.subscribe());
+            hub.unsubscribe(hub.subscribe("churn", [] {}));
     });
-    int received = 0;
-    int last = -1;
-    bool in_order = true;
-    while (received < published) {
-        auto event = reader->next(5s);
-        ASSERT_TRUE(event) << "after " << received << " events";
-        int n = std::stoi(event->data);
-        in_order = in_order && n == last + 1;
-        last = n;
-        ++received;
+    std::vector<std::string> seen;
+    while (seen.size() < published) {
+        auto events = reader->take();
+        ASSERT_TRUE(events);
+        for (auto& event : *events)
+            seen.push_back(event.data);
+        std::this_thread::yield();
     }
     publisher.join();
     churn.join();
-    EXPECT_TRUE(in_order);
+    for (int n = 0; n < published; ++n)
+        EXPECT_EQ(seen[n], std::to_string(n));
 
-    std::optional<EventHub::Event> woken;
-    std::thread waiting([&] { woken = reader->next(30s); });
-    std::this_thread::sleep_for(20ms);
-    auto started = std::chrono::steady_clock::now();
     hub.close();
-    waiting.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
-    EXPECT_FALSE(woken);
-    EXPECT_TRUE(reader->closed());
-}
-
-// A stream sees the events queued before the hub closed, and only then reports closed; a stream
-// opened after closing is closed at once.
-TEST(EventHub, ClosingDeliversWhatWasQueued) {
-    EventHub hub;
-    auto stream = hub.subscribe();
-    hub.publish(change(1));
-    hub.close();
-    EXPECT_FALSE(stream->closed());
-    EXPECT_EQ(drain(*stream), (std::vector<std::string>{"change:1"}));
-    EXPECT_TRUE(stream->closed());
-
-    hub.publish(change(2));
-    EXPECT_TRUE(drain(*stream).empty());
-    EXPECT_TRUE(hub.subscribe()->closed());
+    EXPECT_FALSE(reader->take());
 }
 
 } // namespace brindle

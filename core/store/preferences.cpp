@@ -1,6 +1,7 @@
 #include "core/store/preferences.h"
 
 #include "core/base/log.h"
+#include "core/store/data_directory.h"
 
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -32,6 +33,10 @@ void Preferences::save(const std::map<std::string, std::string>& values) {
         json[key] = value;
     std::filesystem::path temporary = m_file;
     temporary += ".tmp";
+    std::error_code error;
+    make_private_file(temporary, error);
+    if (error)
+        throw std::runtime_error("could not write " + temporary.string() + ": " + error.message());
     {
         std::ofstream out(temporary, std::ios::trunc);
         out << json.dump(2) << '\n';

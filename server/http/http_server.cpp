@@ -1,15 +1,32 @@
 #include "server/http/http_server.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
 #include <cctype>
-#include <httplib.h>
+#include <mutex>
+#include <regex>
+#include <set>
 #include <stdexcept>
-#include <thread>
+#include <sys/resource.h>
 
+// One thread does all the network work without blocking: an idle connection, a slow client or an
+// open event stream costs a socket and a little memory, never a thread. Route handlers run on a
+// small pool, so the slowest of them delays only itself, and every ordinary request finds a worker.
 namespace brindle::http {
 
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace bhttp = boost::beast::http;
+using tcp = asio::ip::tcp;
+
 namespace {
+
+constexpr std::size_t worker_count = 4;
+constexpr std::size_t longest_target = 8 * 1024;
 
 bool same_name(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -18,26 +35,135 @@ bool same_name(std::string_view a, std::string_view b) {
            });
 }
 
-Request convert(const httplib::Request& in) {
-    Request out;
-    out.method = in.method;
-    out.path = in.path;
-    out.body = in.body;
-    for (const auto& [name, value] : in.params)
-        out.query.emplace(name, value);
-    for (std::size_t i = 1; i < in.matches.size(); ++i)
-        out.captures.push_back(in.matches[i].str());
-    for (const auto& [name, value] : in.headers)
-        out.headers.emplace_back(name, value);
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Well-formed UTF-8 without NUL: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool is_clean_text(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        auto byte = static_cast<unsigned char>(text[i]);
+        if (byte == 0)
+            return false;
+        if (byte < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        char32_t code = 0;
+        char32_t least = 0;
+        if ((byte & 0xE0) == 0xC0) {
+            length = 2, code = byte & 0x1F, least = 0x80;
+        } else if ((byte & 0xF0) == 0xE0) {
+            length = 3, code = byte & 0x0F, least = 0x800;
+        } else if ((byte & 0xF8) == 0xF0) {
+            length = 4, code = byte & 0x07, least = 0x10000;
+        } else {
+            return false;
+        }
+        if (i + length > text.size())
+            return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (next & 0x3F);
+        }
+        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+// Percent-decoded text; nothing for a broken escape or a result that is not clean UTF-8.
+std::optional<std::string> decode(std::string_view text, bool plus_is_space) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '%') {
+            if (i + 2 >= text.size())
+                return std::nullopt;
+            int high = hex_digit(text[i + 1]);
+            int low = hex_digit(text[i + 2]);
+            if (high < 0 || low < 0)
+                return std::nullopt;
+            out += static_cast<char>(high * 16 + low);
+            i += 2;
+        } else if (c == '+' && plus_is_space) {
+            out += ' ';
+        } else {
+            out += c;
+        }
+    }
+    if (!is_clean_text(out))
+        return std::nullopt;
     return out;
 }
 
-void apply(const Response& in, httplib::Response& out) {
-    out.status = in.status;
-    for (const auto& [name, value] : in.headers)
-        out.set_header(name, value);
-    out.set_content(in.body, in.content_type);
+// Splits the request target into the decoded path and query; false when either cannot be read.
+bool read_target(std::string_view target, Request& request) {
+    if (target.empty() || target.front() != '/' || target.size() > longest_target)
+        return false;
+    std::size_t mark = target.find('?');
+    auto path = decode(target.substr(0, mark), false);
+    if (!path)
+        return false;
+    request.path = std::move(*path);
+    if (mark == std::string_view::npos)
+        return true;
+    std::string_view rest = target.substr(mark + 1);
+    while (!rest.empty()) {
+        std::size_t end = rest.find('&');
+        std::string_view pair = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+        if (pair.empty())
+            continue;
+        std::size_t equals = pair.find('=');
+        auto name = decode(pair.substr(0, equals), true);
+        auto value =
+            decode(equals == std::string_view::npos ? std::string_view{} : pair.substr(equals + 1), true);
+        if (!name || !value)
+            return false;
+        request.query.emplace(std::move(*name), std::move(*value));
+    }
+    return true;
 }
+
+// The peer went away or ran out of time: there is no one to answer.
+bool is_disconnect(const beast::error_code& error) {
+    return error == bhttp::error::end_of_stream || error == bhttp::error::partial_message ||
+           error == beast::error::timeout || error == asio::error::operation_aborted ||
+           error.category() == asio::error::get_system_category() ||
+           error.category() == asio::error::get_misc_category();
+}
+
+struct Route {
+    std::string method;
+    std::regex pattern;
+    Handler handler;
+    StreamHandler stream;
+};
+
+// Lets other threads hand work to the network thread for as long as the server exists.
+struct Poster {
+    std::mutex mutex;
+    asio::io_context* io = nullptr;
+
+    template <typename Work> void post(Work work) {
+        std::lock_guard lock(mutex);
+        if (io)
+            asio::post(*io, std::move(work));
+    }
+};
 
 } // namespace
 
@@ -76,100 +202,439 @@ std::optional<std::string> Request::cookie(std::string_view name) const {
     return std::nullopt;
 }
 
-struct Server::Impl {
-    httplib::Server server;
-    std::atomic<bool> started = false;
-    std::atomic<bool> stop_requested = false;
-    std::atomic<bool> finished = false;
+namespace {
+
+class Connection;
+
+struct Core {
+    explicit Core(Limits limits) : limits(limits) { poster->io = &io; }
+
+    ~Core() {
+        {
+            std::lock_guard lock(poster->mutex);
+            poster->io = nullptr;
+        }
+        io.stop();
+        workers.stop();
+        workers.join();
+    }
+
+    Response error(int status) const {
+        if (errors)
+            return errors(status);
+        return Response{status, "text/plain", "", {}};
+    }
+
+    void accept();
+    void close_all();
+
+    Limits limits;
+    std::vector<Route> routes;
+    Guard guard;
+    ErrorResponder errors;
+    std::vector<std::pair<std::string, std::string>> default_headers;
+
+    // Declared before the I/O objects: connections unregister themselves while those are destroyed.
+    std::set<Connection*> connections;
+    std::shared_ptr<Poster> poster = std::make_shared<Poster>();
+    asio::io_context io{1};
+    tcp::acceptor acceptor{io};
+    asio::steady_timer accept_pause{io};
+    asio::thread_pool workers{worker_count};
+
+    std::mutex run_mutex;
+    bool stop_requested = false;
 };
 
-Server::Server() : m_impl(std::make_unique<Impl>()) {
-    // Event streams hold a worker each; the pool is large enough that they never starve requests.
-    m_impl->server.new_task_queue = [] { return new httplib::ThreadPool(48); };
-    m_impl->server.set_keep_alive_max_count(1000);
-    m_impl->server.set_payload_max_length(512 * 1024 * 1024);
+class Connection : public std::enable_shared_from_this<Connection> {
+  public:
+    Connection(Core& server, tcp::socket socket)
+        : m_server(server), m_stream(std::move(socket)), m_heartbeat(m_server.io),
+          m_write_deadline(m_server.io) {
+        m_server.connections.insert(this);
+    }
+
+    ~Connection() {
+        m_server.connections.erase(this);
+        if (m_events && !m_ended && m_events->done)
+            m_events->done();
+    }
+
+    void start() { read_header(); }
+
+    void close() {
+        beast::error_code ignored;
+        m_stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
+        m_stream.socket().close(ignored);
+        m_heartbeat.cancel();
+        m_write_deadline.cancel();
+    }
+
+  private:
+    void read_header() {
+        m_parser.emplace();
+        m_parser->header_limit(static_cast<std::uint32_t>(m_server.limits.header_bytes));
+        m_parser->body_limit(m_server.limits.body_bytes);
+        m_request = Request{};
+        m_stream.expires_after(m_server.limits.header_time);
+        bhttp::async_read_header(
+            m_stream, m_buffer, *m_parser,
+            [self = shared_from_this()](beast::error_code error, std::size_t) { self->on_header(error); });
+    }
+
+    void on_header(beast::error_code error) {
+        if (error == bhttp::error::body_limit)
+            return answer(m_server.error(413), false);
+        if (error == bhttp::error::header_limit)
+            return answer(m_server.error(431), false);
+        if (error && is_disconnect(error))
+            return close();
+        if (error)
+            return answer(m_server.error(400), false);
+
+        auto& head = m_parser->get();
+        m_head = head.method() == bhttp::verb::head;
+        auto method = head.method_string();
+        m_request.method = m_head ? "GET" : std::string(method.data(), method.size());
+        for (const auto& field : head) {
+            auto name = field.name_string();
+            auto value = field.value();
+            m_request.headers.emplace_back(std::string(name.data(), name.size()),
+                                           std::string(value.data(), value.size()));
+        }
+        auto target = head.target();
+        if (!read_target(std::string_view(target.data(), target.size()), m_request))
+            return answer(m_server.error(400), false);
+
+        bool body_pending = !m_parser->is_done();
+        if (m_server.guard) {
+            std::optional<Response> refusal;
+            try {
+                refusal = m_server.guard(m_request);
+            } catch (...) {
+                refusal = m_server.error(500);
+            }
+            // A refused request's body is never read, so the connection cannot carry another request.
+            if (refusal)
+                return answer(std::move(*refusal), !body_pending && head.keep_alive());
+        }
+        if (!body_pending)
+            return dispatch();
+        if (same_name(m_request.header("Expect"), "100-continue")) {
+            m_continue = "HTTP/1.1 100 Continue\r\n\r\n";
+            asio::async_write(m_stream, asio::buffer(m_continue),
+                              [self = shared_from_this()](beast::error_code error, std::size_t) {
+                                  if (error)
+                                      return self->close();
+                                  self->read_body();
+                              });
+            return;
+        }
+        read_body();
+    }
+
+    void read_body() {
+        m_stream.expires_after(m_server.limits.body_time);
+        bhttp::async_read(m_stream, m_buffer, *m_parser,
+                          [self = shared_from_this()](beast::error_code error, std::size_t) {
+                              if (error == bhttp::error::body_limit)
+                                  return self->answer(self->m_server.error(413), false);
+                              if (error && is_disconnect(error))
+                                  return self->close();
+                              if (error)
+                                  return self->answer(self->m_server.error(400), false);
+                              self->m_request.body = std::move(self->m_parser->get().body());
+                              self->dispatch();
+                          });
+    }
+
+    void dispatch() {
+        m_stream.expires_never();
+        bool keep_alive = m_parser->get().keep_alive();
+        for (const auto& route : m_server.routes) {
+            if (route.method != m_request.method)
+                continue;
+            std::smatch match;
+            if (!std::regex_match(m_request.path, match, route.pattern))
+                continue;
+            for (std::size_t i = 1; i < match.size(); ++i)
+                m_request.captures.push_back(match[i].str());
+            if (route.stream)
+                return open_stream(route.stream);
+            asio::post(m_server.workers, [self = shared_from_this(), &route, keep_alive]() mutable {
+                Response response;
+                try {
+                    response = route.handler(self->m_request);
+                } catch (...) {
+                    response = self->m_server.error(500);
+                }
+                auto& server = self->m_server;
+                server.poster->post(
+                    [self = std::move(self), response = std::move(response), keep_alive]() mutable {
+                        self->answer(std::move(response), keep_alive);
+                    });
+            });
+            return;
+        }
+        answer(m_server.error(404), keep_alive);
+    }
+
+    void answer(Response response, bool keep_alive) {
+        auto message = std::make_shared<bhttp::response<bhttp::string_body>>(
+            static_cast<bhttp::status>(response.status), 11);
+        message->set(bhttp::field::content_type, response.content_type);
+        for (const auto& [name, value] : m_server.default_headers)
+            message->set(name, value);
+        for (const auto& [name, value] : response.headers)
+            message->insert(name, value);
+        message->keep_alive(keep_alive);
+        std::size_t length = response.body.size();
+        if (!m_head)
+            message->body() = std::move(response.body);
+        message->content_length(length);
+        m_stream.expires_after(m_server.limits.write_time);
+        bhttp::async_write(
+            m_stream, *message,
+            [self = shared_from_this(), message, keep_alive](beast::error_code error, std::size_t) {
+                if (error)
+                    return self->close();
+                if (!keep_alive)
+                    return self->linger();
+                self->read_header();
+            });
+    }
+
+    // Closing at once while the peer still sends (a refused body, say) would reset the connection and
+    // could destroy the answer before the peer reads it: stop sending, then read and drop what comes
+    // for a moment.
+    void linger() {
+        beast::error_code ignored;
+        m_stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        m_stream.expires_after(std::chrono::seconds(2));
+        drain();
+    }
+
+    void drain() {
+        m_stream.async_read_some(asio::buffer(m_sink),
+                                 [self = shared_from_this()](beast::error_code error, std::size_t) {
+                                     if (error)
+                                         return self->close();
+                                     self->drain();
+                                 });
+    }
+
+    // Event streams: the socket is written directly, with the connection's own deadline and heartbeat.
+    void open_stream(const StreamHandler& handler) {
+        Wake wake = [poster = m_server.poster, weak = weak_from_this()] {
+            poster->post([weak] {
+                if (auto self = weak.lock())
+                    self->pump();
+            });
+        };
+        try {
+            m_events = handler(m_request, std::move(wake));
+        } catch (...) {
+            return answer(m_server.error(500), false);
+        }
+        std::string head = "HTTP/1.1 200 OK\r\nContent-Type: " + m_events->content_type +
+                           "\r\nCache-Control: no-store\r\nConnection: close\r\n";
+        for (const auto& [name, value] : m_server.default_headers)
+            head += name + ": " + value + "\r\n";
+        m_outgoing = head + "\r\n" + m_events->opening;
+        watch_peer();
+        write_pending();
+    }
+
+    // Reading is how a closed stream is noticed at once: the peer sends nothing, so any completion
+    // means it went away (or misbehaves, which ends the stream all the same).
+    void watch_peer() {
+        m_stream.socket().async_read_some(
+            asio::buffer(m_sink),
+            [self = shared_from_this()](beast::error_code, std::size_t) { self->end_stream(); });
+    }
+
+    void pump() {
+        if (!m_events || m_ended || m_finishing)
+            return;
+        auto text = m_events->pull();
+        if (!text)
+            m_finishing = true;
+        else
+            m_outgoing += *text;
+        write_pending();
+    }
+
+    void write_pending() {
+        if (m_ended || m_writing)
+            return;
+        if (m_outgoing.empty()) {
+            if (m_finishing)
+                end_stream();
+            return;
+        }
+        m_writing = true;
+        m_in_flight = std::move(m_outgoing);
+        m_outgoing.clear();
+        m_heartbeat.cancel();
+        m_write_deadline.expires_after(m_server.limits.write_time);
+        m_write_deadline.async_wait([weak = weak_from_this()](beast::error_code error) {
+            if (auto self = weak.lock(); self && !error)
+                self->end_stream();
+        });
+        asio::async_write(m_stream.socket(), asio::buffer(m_in_flight),
+                          [self = shared_from_this()](beast::error_code error, std::size_t) {
+                              self->m_writing = false;
+                              self->m_write_deadline.cancel();
+                              if (error)
+                                  return self->end_stream();
+                              self->arm_heartbeat();
+                              self->write_pending();
+                          });
+    }
+
+    void arm_heartbeat() {
+        m_heartbeat.expires_after(m_events->heartbeat_interval);
+        m_heartbeat.async_wait([weak = weak_from_this()](beast::error_code error) {
+            auto self = weak.lock();
+            if (!self || error || self->m_ended || self->m_writing)
+                return;
+            self->m_outgoing += self->m_events->heartbeat;
+            self->write_pending();
+        });
+    }
+
+    void end_stream() {
+        if (m_ended)
+            return;
+        m_ended = true;
+        close();
+        if (m_events->done)
+            m_events->done();
+    }
+
+    Core& m_server;
+    beast::tcp_stream m_stream;
+    beast::flat_buffer m_buffer;
+    std::optional<bhttp::request_parser<bhttp::string_body>> m_parser;
+    Request m_request;
+    bool m_head = false;
+    std::string m_continue;
+
+    std::optional<Stream> m_events;
+    std::string m_outgoing;
+    std::string m_in_flight;
+    bool m_writing = false;
+    bool m_finishing = false;
+    bool m_ended = false;
+    std::array<char, 256> m_sink{};
+    asio::steady_timer m_heartbeat;
+    asio::steady_timer m_write_deadline;
+};
+
+void Core::accept() {
+    acceptor.async_accept([this](beast::error_code error, tcp::socket socket) {
+        if (error == asio::error::operation_aborted || !acceptor.is_open())
+            return;
+        if (error) {
+            // Out of descriptors, say: pause rather than spin; the header deadline frees some soon.
+            accept_pause.expires_after(std::chrono::milliseconds(50));
+            accept_pause.async_wait([this](beast::error_code wait_error) {
+                if (!wait_error)
+                    accept();
+            });
+            return;
+        }
+        beast::error_code ignored;
+        socket.set_option(tcp::no_delay(true), ignored);
+        std::make_shared<Connection>(*this, std::move(socket))->start();
+        accept();
+    });
+}
+
+void Core::close_all() {
+    beast::error_code ignored;
+    acceptor.close(ignored);
+    accept_pause.cancel();
+    for (Connection* connection : connections)
+        connection->close();
+}
+
+} // namespace
+
+struct Server::Impl : Core {
+    using Core::Core;
+};
+
+Server::Server(Limits limits) : m_impl(std::make_unique<Impl>(limits)) {
+    // Each connection holds a descriptor: take all the process may have.
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
 }
 
 Server::~Server() = default;
 
 void Server::route(std::string_view method, const std::string& pattern, Handler handler) {
-    auto adapter = [handler = std::move(handler)](const httplib::Request& in, httplib::Response& out) {
-        apply(handler(convert(in)), out);
-    };
-    auto& server = m_impl->server;
-    if (method == "GET")
-        server.Get(pattern, adapter);
-    else if (method == "POST")
-        server.Post(pattern, adapter);
-    else if (method == "PUT")
-        server.Put(pattern, adapter);
-    else if (method == "PATCH")
-        server.Patch(pattern, adapter);
-    else if (method == "DELETE")
-        server.Delete(pattern, adapter);
-    else
+    if (method != "GET" && method != "POST" && method != "PUT" && method != "PATCH" && method != "DELETE")
         throw std::logic_error("unsupported method " + std::string(method));
+    m_impl->routes.push_back(Route{std::string(method), std::regex(pattern), std::move(handler), {}});
 }
 
 void Server::stream(const std::string& pattern, StreamHandler handler) {
-    m_impl->server.Get(pattern,
-                       [handler = std::move(handler)](const httplib::Request& in, httplib::Response& out) {
-                           auto stream = std::make_shared<Stream>(handler(convert(in)));
-                           out.set_header("Cache-Control", "no-store");
-                           out.set_chunked_content_provider(
-                               stream->content_type,
-                               [stream](std::size_t, httplib::DataSink& sink) {
-                                   return stream->next([&sink](std::string_view chunk) {
-                                       return sink.write(chunk.data(), chunk.size());
-                                   });
-                               },
-                               [stream](bool) {
-                                   if (stream->done)
-                                       stream->done();
-                               });
-                       });
+    m_impl->routes.push_back(Route{"GET", std::regex(pattern), {}, std::move(handler)});
 }
 
 void Server::guard(Guard guard) {
-    m_impl->server.set_pre_routing_handler(
-        [guard = std::move(guard)](const httplib::Request& in, httplib::Response& out) {
-            auto answer = guard(convert(in));
-            if (!answer)
-                return httplib::Server::HandlerResponse::Unhandled;
-            apply(*answer, out);
-            return httplib::Server::HandlerResponse::Handled;
-        });
+    m_impl->guard = std::move(guard);
+}
+
+void Server::errors(ErrorResponder responder) {
+    m_impl->errors = std::move(responder);
+}
+
+void Server::default_header(std::string name, std::string value) {
+    m_impl->default_headers.emplace_back(std::move(name), std::move(value));
 }
 
 int Server::bind(const std::string& host, int port) {
-    auto& server = m_impl->server;
-    if (port == 0) {
-        int chosen = server.bind_to_any_port(host);
-        if (chosen <= 0)
-            throw std::runtime_error("could not listen on " + host);
-        return chosen;
+    auto& acceptor = m_impl->acceptor;
+    beast::error_code error;
+    tcp::endpoint endpoint(asio::ip::make_address(host, error), static_cast<unsigned short>(port));
+    if (!error)
+        acceptor.open(endpoint.protocol(), error);
+    if (!error)
+        acceptor.set_option(tcp::acceptor::reuse_address(true), error);
+    if (!error)
+        acceptor.bind(endpoint, error);
+    if (!error)
+        acceptor.listen(asio::socket_base::max_listen_connections, error);
+    if (error) {
+        beast::error_code ignored;
+        acceptor.close(ignored);
+        throw std::runtime_error("could not listen on " + host + ":" + std::to_string(port) + ": " +
+                                 error.message());
     }
-    if (!server.bind_to_port(host, port))
-        throw std::runtime_error("could not listen on " + host + ":" + std::to_string(port));
-    return port;
+    return acceptor.local_endpoint().port();
 }
 
-// The HTTP library ignores a stop that comes before it runs, so a stop is remembered: run() returns
-// at once when one came first, and stop() waits for a run that has begun to be listening.
+// A stop is remembered: run() returns at once when one came first.
 void Server::run() {
-    m_impl->started = true;
-    if (!m_impl->stop_requested)
-        m_impl->server.listen_after_bind();
-    m_impl->finished = true;
+    {
+        std::lock_guard lock(m_impl->run_mutex);
+        if (m_impl->stop_requested)
+            return;
+        m_impl->accept();
+    }
+    m_impl->io.run();
+    m_impl->close_all();
 }
 
 void Server::stop() {
+    std::lock_guard lock(m_impl->run_mutex);
     m_impl->stop_requested = true;
-    if (!m_impl->started)
-        return;
-    while (!m_impl->server.is_running() && !m_impl->finished)
-        std::this_thread::yield();
-    m_impl->server.stop();
+    m_impl->io.stop();
 }
 
 } // namespace brindle::http

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -14,10 +16,10 @@ namespace brindle::http {
 
 struct Request {
     std::string method;
-    std::string path;
+    std::string path; // percent-decoded, valid UTF-8
     std::string body;
-    std::multimap<std::string, std::string> query;
-    std::vector<std::string> captures; // the groups of the route pattern
+    std::multimap<std::string, std::string> query; // decoded, valid UTF-8
+    std::vector<std::string> captures;             // the groups of the route pattern
     std::vector<std::pair<std::string, std::string>> headers;
 
     // An empty text when the header is absent; names compare without regard to case.
@@ -35,27 +37,52 @@ struct Response {
 
 using Handler = std::function<Response(const Request&)>;
 
-// A long-lived answer: `next` is called again and again and writes what it has (or waits a while
-// and writes a heartbeat); it answers false to end the stream. `done` runs once at the end.
+// A long-lived answer (server-sent events). The connection sends `opening` at once, then calls `pull`
+// on its own thread each time it was woken and may write: `pull` answers the text to send now (empty
+// for nothing) or nothing to end the stream. When nothing was sent for `heartbeat_interval` the
+// connection sends `heartbeat`. `done` runs once when the stream ends, however it ends (the peer went
+// away, pull ended it, the server stopped).
 struct Stream {
     std::string content_type;
-    std::function<bool(const std::function<bool(std::string_view)>& write)> next;
+    std::string opening;
+    std::string heartbeat;
+    std::chrono::milliseconds heartbeat_interval{15000};
+    std::function<std::optional<std::string>()> pull;
     std::function<void()> done;
 };
-using StreamHandler = std::function<Stream(const Request&)>;
+// Wakes a stream's connection so that it pulls; callable from any thread, never blocks.
+using Wake = std::function<void()>;
+using StreamHandler = std::function<Stream(const Request&, Wake wake)>;
 
-// Answers a request before any route when it returns a response (refusals, the token exchange).
+// Answers a request before any route when it returns a response (refusals, the token exchange). It
+// sees the request before its body is read, so a refused request costs no more than its headers.
 using Guard = std::function<std::optional<Response>(const Request&)>;
+
+// The answer the server gives on its own (unreadable request, no route, too large, an internal fault).
+using ErrorResponder = std::function<Response(int status)>;
+
+struct Limits {
+    std::size_t body_bytes = 16 * 1024 * 1024;
+    std::size_t header_bytes = 16 * 1024;
+    // Time for a whole request head, from the moment the connection waits for it (keep-alive idle
+    // time included).
+    std::chrono::milliseconds header_time{5000};
+    std::chrono::milliseconds body_time{30000};
+    std::chrono::milliseconds write_time{30000};
+};
 
 class Server {
   public:
-    Server();
+    explicit Server(Limits limits = {});
     ~Server();
 
-    // `pattern` is a regular expression over the whole path.
+    // `pattern` is a regular expression over the whole path. Routes are tried in the order added.
     void route(std::string_view method, const std::string& pattern, Handler handler);
     void stream(const std::string& pattern, StreamHandler handler);
     void guard(Guard guard);
+    void errors(ErrorResponder responder);
+    // Added to every answer (security headers).
+    void default_header(std::string name, std::string value);
 
     // Binds to `host` on `port` (0 lets the system choose); answers the port. Throws on failure.
     int bind(const std::string& host, int port);

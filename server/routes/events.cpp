@@ -8,24 +8,24 @@ constexpr std::chrono::seconds heartbeat_interval{15};
 }
 
 // GET /api/events: server-sent events, "change" with the tables a commit wrote and "reload" when the
-// whole store was replaced; a comment line as heartbeat.
+// whole store was replaced; a comment line as heartbeat. Streams are counted per session: the page's
+// cookies name it.
 void add_event_routes(RouteTable& routes, ApiContext& context) {
-    routes.stream("/api/events", [&context](const http::Request&) {
-        auto subscription = context.events.subscribe();
+    routes.stream("/api/events", [&context](const http::Request& request, http::Wake wake) {
+        auto subscription = context.events.subscribe(request.header("Cookie"), std::move(wake));
         http::Stream stream;
         stream.content_type = "text/event-stream";
-        auto opened = std::make_shared<bool>(false);
-        stream.next = [subscription, opened](const std::function<bool(std::string_view)>& write) {
-            if (!*opened) {
-                *opened = true;
-                return write("retry: 1000\n: connected\n\n");
-            }
-            if (subscription->closed())
-                return false;
-            auto event = subscription->next(heartbeat_interval);
-            if (!event)
-                return !subscription->closed() && write(": heartbeat\n\n");
-            return write(format_event(*event));
+        stream.opening = "retry: 1000\n: connected\n\n";
+        stream.heartbeat = ": heartbeat\n\n";
+        stream.heartbeat_interval = heartbeat_interval;
+        stream.pull = [subscription]() -> std::optional<std::string> {
+            auto events = subscription->take();
+            if (!events)
+                return std::nullopt;
+            std::string text;
+            for (const auto& event : *events)
+                text += format_event(event);
+            return text;
         };
         stream.done = [&context, subscription] { context.events.unsubscribe(subscription); };
         return stream;

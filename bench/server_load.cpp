@@ -1,0 +1,244 @@
+// Load on the local server: keep-alive clients doing what screens do (views and saves) while many
+// event streams stay open. Prints the figures and exits non-zero when a request went unanswered, the
+// 99th percentile reached 50 ms, an acknowledged save is missing afterwards, or memory kept growing.
+//
+//   server_load [--seconds N] [--clients N] [--streams N] [--address URL]
+//
+// Without --address it runs the server in this process on a fresh data directory; with the address
+// `brindle serve` prints it drives that server instead (memory is then not measured here).
+#include "core/base/clock.h"
+#include "server/brindle_server.h"
+#include "server/testing/raw_client.h"
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <list>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <poll.h>
+#include <set>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using brindle::testing::RawAnswer;
+using brindle::testing::RawConnection;
+using Clock = std::chrono::steady_clock;
+
+struct Options {
+    int seconds = 30;
+    int clients = 50;
+    int streams = 200;
+    std::string address;
+};
+
+Options read_options(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        std::string name = argv[i];
+        std::string value = argv[i + 1];
+        if (name == "--seconds")
+            options.seconds = std::atoi(value.c_str());
+        else if (name == "--clients")
+            options.clients = std::atoi(value.c_str());
+        else if (name == "--streams")
+            options.streams = std::atoi(value.c_str());
+        else if (name == "--address")
+            options.address = value;
+    }
+    return options;
+}
+
+long resident_kilobytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("VmRSS:"))
+            return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+struct Target {
+    int port = 0;
+    std::string token;
+
+    std::string host() const { return "127.0.0.1:" + std::to_string(port); }
+
+    // A browser's sign-in: its own session cookie.
+    std::string sign_in() const {
+        RawConnection connection(port);
+        connection.send("GET /?token=" + token + " HTTP/1.1\r\nHost: " + host() +
+                        "\r\nConnection: close\r\n\r\n");
+        std::string set_cookie = connection.read().headers["set-cookie"];
+        return set_cookie.substr(0, set_cookie.find(';'));
+    }
+
+    std::string request(const std::string& cookie, const std::string& method, const std::string& target,
+                        const std::string& body = "") const {
+        std::string text =
+            method + " " + target + " HTTP/1.1\r\nHost: " + host() + "\r\nCookie: " + cookie + "\r\n";
+        if (method != "GET")
+            text += "Origin: http://" + host() +
+                    "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+                    "\r\n";
+        return text + "\r\n" + body;
+    }
+};
+
+struct Results {
+    std::mutex mutex;
+    std::vector<double> milliseconds;
+    std::set<std::string> saved_ids;
+    long unanswered = 0;
+    long failed = 0;
+};
+
+void run_client(const Target& target, int number, Clock::time_point end, Results& results) {
+    std::string cookie = target.sign_in();
+    const char* views[] = {"/api/frame", "/api/log", "/api/clients", "/api/log/history?limit=20"};
+    std::vector<double> times;
+    std::vector<std::string> ids;
+    long unanswered = 0;
+    long failed = 0;
+    auto connection = std::make_unique<RawConnection>(target.port);
+    for (long i = 0; Clock::now() < end; ++i) {
+        bool save = i % 10 == 9;
+        std::string raw = save ? target.request(cookie, "POST", "/api/clients",
+                                                R"({"name":"Load )" + std::to_string(number) + "-" +
+                                                    std::to_string(i) + R"("})")
+                               : target.request(cookie, "GET", views[i % 4]);
+        auto started = Clock::now();
+        RawAnswer answer;
+        if (connection->send(raw))
+            answer = connection->read(std::chrono::seconds(10));
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+        if (answer.status == 0) {
+            ++unanswered;
+            connection = std::make_unique<RawConnection>(target.port);
+            continue;
+        }
+        if (answer.status != 200) {
+            ++failed;
+            continue;
+        }
+        if (save)
+            ids.push_back(nlohmann::json::parse(answer.body).value("id", ""));
+        if (answer.headers["connection"] == "close")
+            connection = std::make_unique<RawConnection>(target.port);
+    }
+    std::lock_guard lock(results.mutex);
+    results.milliseconds.insert(results.milliseconds.end(), times.begin(), times.end());
+    results.saved_ids.insert(ids.begin(), ids.end());
+    results.unanswered += unanswered;
+    results.failed += failed;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options options = read_options(argc, argv);
+    Target target;
+    std::unique_ptr<brindle::BrindleServer> server;
+    std::thread server_thread;
+    brindle::SystemClock clock;
+    std::string directory;
+    if (options.address.empty()) {
+        char pattern[] = "/tmp/brindle-load-XXXXXX";
+        directory = ::mkdtemp(pattern);
+        server = std::make_unique<brindle::BrindleServer>(brindle::ServerOptions{directory, 0}, clock);
+        server->start();
+        server_thread = std::thread([&] { server->run(); });
+        options.address = server->address();
+    }
+    std::string_view address = options.address;
+    auto port_at = address.find(':', 7) + 1;
+    std::from_chars(address.data() + port_at, address.data() + address.size(), target.port);
+    target.token = std::string(address.substr(address.find("token=") + 6));
+
+    // The streams: a few per browser session, as open tabs hold them, read by one thread.
+    std::list<RawConnection> streams;
+    std::vector<std::string> stream_cookies;
+    for (int i = 0; i < options.streams; ++i) {
+        if (i % 4 == 0)
+            stream_cookies.push_back(target.sign_in());
+        streams.emplace_back(target.port).send(target.request(stream_cookies.back(), "GET", "/api/events"));
+    }
+    std::atomic<bool> running = true;
+    std::atomic<long> stream_bytes = 0;
+    std::thread stream_reader([&] {
+        while (running)
+            for (auto& stream : streams) {
+                auto before = stream.pending().size();
+                stream.closed_within(std::chrono::milliseconds(1));
+                stream_bytes += static_cast<long>(stream.pending().size() - before);
+                stream.pending().clear();
+            }
+    });
+
+    Results results;
+    auto started = Clock::now();
+    // Memory is compared between the end of the first quarter and the end: a leak shows as growth.
+    long early_memory = 0;
+    auto end = started + std::chrono::seconds(options.seconds);
+    std::vector<std::thread> clients;
+    for (int i = 0; i < options.clients; ++i)
+        clients.emplace_back(run_client, std::cref(target), i, end, std::ref(results));
+    std::this_thread::sleep_for(std::chrono::seconds(options.seconds) / 4);
+    early_memory = resident_kilobytes();
+    for (auto& client : clients)
+        client.join();
+    long late_memory = resident_kilobytes();
+    running = false;
+    stream_reader.join();
+    long open_streams = 0;
+    for (auto& stream : streams)
+        open_streams += stream.closed_within(std::chrono::milliseconds(1)) ? 0 : 1;
+
+    // Every acknowledged save must be there.
+    std::string cookie = target.sign_in();
+    RawConnection check(target.port);
+    check.send(target.request(cookie, "GET", "/api/clients"));
+    std::set<std::string> stored;
+    for (const auto& row : nlohmann::json::parse(check.read(std::chrono::seconds(30)).body))
+        stored.insert(row.value("id", ""));
+    long lost = std::count_if(results.saved_ids.begin(), results.saved_ids.end(),
+                              [&](const std::string& id) { return !stored.count(id); });
+
+    auto& times = results.milliseconds;
+    std::sort(times.begin(), times.end());
+    auto percentile = [&](double p) {
+        return times.empty() ? 0.0
+                             : times[std::min(times.size() - 1, static_cast<std::size_t>(p * times.size()))];
+    };
+    double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    std::printf("requests %zu (%.0f/s), unanswered %ld, refused %ld\n", times.size(), times.size() / seconds,
+                results.unanswered, results.failed);
+    std::printf("latency ms: p50 %.3f  p90 %.3f  p99 %.3f  max %.3f\n", percentile(0.5), percentile(0.9),
+                percentile(0.99), times.empty() ? 0.0 : times.back());
+    std::printf("saves acknowledged %zu, lost %ld\n", results.saved_ids.size(), lost);
+    std::printf("streams open at the end %ld of %d, %ld bytes received\n", open_streams, options.streams,
+                stream_bytes.load());
+    if (server)
+        std::printf("resident memory: %ld kB after a quarter, %ld kB at the end\n", early_memory,
+                    late_memory);
+
+    bool memory_grew = server && late_memory > early_memory + 64 * 1024;
+    bool passed = results.unanswered == 0 && results.failed == 0 && lost == 0 && percentile(0.99) < 50.0 &&
+                  !memory_grew && open_streams == options.streams;
+    std::printf("%s\n", passed ? "passed" : "FAILED");
+
+    if (server) {
+        server->stop();
+        server_thread.join();
+        server.reset();
+        std::filesystem::remove_all(directory);
+    }
+    return passed ? 0 : 1;
+}

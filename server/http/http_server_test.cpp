@@ -1,0 +1,150 @@
+#include "server/http/http_server.h"
+#include "server/testing/raw_client.h"
+
+#include <condition_variable>
+#include <gtest/gtest.h>
+#include <list>
+#include <mutex>
+#include <thread>
+
+namespace brindle::http {
+
+namespace {
+
+using brindle::testing::RawConnection;
+
+// A server with one ordinary route and one stream route, serving on its own thread.
+class Fixture {
+  public:
+    explicit Fixture(Limits limits) : m_server(limits) {
+        m_server.route("GET", "/ping", [](const Request&) {
+            return Response{200, "text/plain", "pong", {}};
+        });
+        m_server.stream("/stream", [this](const Request&, Wake wake) {
+            {
+                std::lock_guard lock(m_mutex);
+                m_wakes.push_back(std::move(wake));
+            }
+            Stream stream;
+            stream.content_type = "text/event-stream";
+            stream.opening = ": open\n\n";
+            stream.heartbeat = ": beat\n\n";
+            stream.pull = [this]() -> std::optional<std::string> {
+                std::lock_guard lock(m_mutex);
+                return m_message;
+            };
+            stream.done = [this] {
+                std::lock_guard lock(m_mutex);
+                ++m_done;
+                m_changed.notify_all();
+            };
+            return stream;
+        });
+        m_port = m_server.bind("127.0.0.1", 0);
+        m_thread = std::thread([this] { m_server.run(); });
+    }
+    ~Fixture() {
+        m_server.stop();
+        m_thread.join();
+    }
+
+    int port() const { return m_port; }
+
+    std::string ping_request() const {
+        return "GET /ping HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(m_port) + "\r\n\r\n";
+    }
+    std::string stream_request() const {
+        return "GET /stream HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(m_port) + "\r\n\r\n";
+    }
+
+    void send_to_streams(const std::string& message) {
+        std::lock_guard lock(m_mutex);
+        m_message = message;
+        for (const auto& wake : m_wakes)
+            wake();
+    }
+
+    bool wait_for_done(int count) {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(5), [&] { return m_done >= count; });
+    }
+
+  private:
+    // What the routes use outlives the server, which ends its streams as it goes.
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<Wake> m_wakes;
+    std::string m_message;
+    int m_done = 0;
+    Server m_server;
+    int m_port = 0;
+    std::thread m_thread;
+};
+
+} // namespace
+
+TEST(HttpServer, AnswersOrdinaryRequestsWhileSlowClientsAndStreamsHoldConnections) {
+    Limits limits;
+    limits.header_time = std::chrono::milliseconds(500);
+    Fixture server(limits);
+
+    std::list<RawConnection> slow;
+    for (int i = 0; i < 100; ++i) {
+        slow.emplace_back(server.port()).send("GET /ping HTTP/1.1\r\nHo");
+    }
+    std::list<RawConnection> streams;
+    for (int i = 0; i < 300; ++i) {
+        auto& stream = streams.emplace_back(server.port());
+        stream.send(server.stream_request());
+    }
+    for (int i = 0; i < 3; ++i) {
+        RawConnection ordinary(server.port());
+        ordinary.send(server.ping_request());
+        EXPECT_EQ(ordinary.read().body, "pong");
+    }
+    // Keep-alive: several requests on one connection, pipelined.
+    RawConnection kept(server.port());
+    kept.send(server.ping_request() + server.ping_request() + server.ping_request());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(kept.read().body, "pong") << i;
+
+    // Every stream gets what is published; a slow client is cut off at its header deadline.
+    server.send_to_streams("data: hello\n\n");
+    for (auto& stream : streams) {
+        RawConnection& connection = stream;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (connection.pending().find("data: hello") == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline)
+            connection.closed_within(std::chrono::milliseconds(20));
+        ASSERT_NE(connection.pending().find("data: hello"), std::string::npos);
+    }
+    EXPECT_TRUE(slow.front().closed_within(std::chrono::seconds(3)));
+}
+
+TEST(HttpServer, NoticesAClosedStreamAtOnce) {
+    Fixture server(Limits{});
+    {
+        RawConnection stream(server.port());
+        stream.send(server.stream_request());
+        RawConnection probe(server.port());
+        probe.send(server.ping_request());
+        ASSERT_EQ(probe.read().body, "pong");
+    }
+    // The heartbeat is 15 s away: only watching the socket notices the close this soon.
+    EXPECT_TRUE(server.wait_for_done(1));
+}
+
+TEST(HttpServer, RefusesBodiesBeyondTheLimitFromTheirHeaders) {
+    Limits limits;
+    limits.body_bytes = 1000;
+    Fixture server(limits);
+    RawConnection connection(server.port());
+    connection.send("GET /ping HTTP/1.1\r\nHost: x\r\nContent-Length: 1001\r\n\r\n");
+    EXPECT_EQ(connection.read().status, 413);
+    RawConnection chunked(server.port());
+    chunked.send("GET /ping HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n3e9\r\n" +
+                 std::string(1001, 'a') + "\r\n0\r\n\r\n");
+    EXPECT_EQ(chunked.read().status, 413);
+}
+
+} // namespace brindle::http
