@@ -9,6 +9,7 @@
 #include "host/url_opener.h"
 #include "host/window_icon.h"
 
+#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <glib-unix.h>
@@ -185,6 +186,8 @@ DesktopHost::DesktopHost() {
         throw Failure("Brindle could not open its window: the display \"" + display +
                       "\" cannot be reached. Run \"brindle serve\" to use Brindle in a browser instead.");
     }
+    // Start-up set the locale from the environment; numbers stay in the classic notation whatever it is.
+    std::setlocale(LC_NUMERIC, "C");
     // After start-up, which would set the class from the program name (WM_CLASS on X11).
     gdk_set_program_class("Brindle");
     note_startup_stage("toolkit");

@@ -14,14 +14,9 @@ void RouteTable::json(std::string_view method, const std::string& pattern, JsonH
             response.body = handler(request).dump(-1, ' ', false, Json::error_handler_t::replace);
             response.headers.emplace_back("Cache-Control", "no-store");
             return response;
-        } catch (const StoreUnavailable& failure) {
-            return error_response(503, "store_unavailable", failure.what());
-        } catch (const NotFound& failure) {
-            return error_response(404, "not_found", failure.what());
-        } catch (const Invalid& failure) {
-            return error_response(400, "invalid", failure.what());
         } catch (const Failure& failure) {
-            return error_response(400, "failed", failure.what());
+            ErrorAnswer answer = error_answer(failure.kind());
+            return error_response(answer.status, std::string(answer.code), failure.what());
         } catch (const std::exception& error) {
             log_line("Request " + name + " failed: " + error.what());
         } catch (...) {
@@ -29,6 +24,22 @@ void RouteTable::json(std::string_view method, const std::string& pattern, JsonH
         }
         return error_response(500, "internal", "Something went wrong. Please try again.");
     });
+}
+
+RouteTable::ErrorAnswer RouteTable::error_answer(FailureKind kind) {
+    switch (kind) {
+    case FailureKind::invalid:
+        return {400, "invalid"};
+    case FailureKind::not_found:
+        return {404, "not_found"};
+    case FailureKind::lease_refused:
+        return {409, "lease_refused"};
+    case FailureKind::unavailable:
+        return {503, "store_unavailable"}; // the page offers to try again
+    case FailureKind::failed:
+        break;
+    }
+    return {400, "failed"};
 }
 
 Json request_json(const http::Request& request) {

@@ -15,24 +15,6 @@ class Preferences;
 class EditLease;
 struct Api;
 
-// The store could not be opened; answered with 503 so the page can offer to try again.
-class StoreUnavailable : public Failure {
-  public:
-    using Failure::Failure;
-};
-
-// The request names a record that does not exist: answered with 404 and the code "not_found".
-class NotFound : public Failure {
-  public:
-    using Failure::Failure;
-};
-
-// A check the user can put right failed (the message says which): 400 with the code "invalid".
-class Invalid : public Failure {
-  public:
-    using Failure::Failure;
-};
-
 // What every route may use.
 struct ApiContext {
     StoreHost& stores;
@@ -48,9 +30,18 @@ class RouteTable {
 
     explicit RouteTable(http::Server& server) : m_server(server) {}
 
-    // A route answering JSON. A Failure becomes an error answer with its message; anything else a 500
-    // with a generic message and a log line. No exception leaves a route.
+    // A route answering JSON. A Failure becomes an error answer with its message and the status and
+    // code of its kind; anything else a 500 with a generic message and a log line. No exception leaves
+    // a route.
     void json(std::string_view method, const std::string& pattern, JsonHandler handler);
+
+    // The one mapping of failure kinds to answers.
+    struct ErrorAnswer {
+        int status;
+        std::string_view code;
+        bool operator==(const ErrorAnswer&) const = default;
+    };
+    static ErrorAnswer error_answer(FailureKind kind);
     void stream(const std::string& pattern, http::StreamHandler handler) {
         m_server.stream(pattern, std::move(handler));
     }

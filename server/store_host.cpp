@@ -5,8 +5,6 @@
 #include "core/store/seeding.h"
 #include "server/api.h"
 
-#include <thread>
-
 namespace brindle {
 
 StoreHost::StoreHost(std::filesystem::path file, const Clock& clock,
@@ -19,19 +17,9 @@ std::optional<std::string> StoreHost::open() {
         return std::nullopt;
     try {
         auto store = Store::open(m_file, m_clock);
-        // The two single rows are seeded together, before the first screen.
-        std::exception_ptr seeding_failure;
-        std::thread company([&] {
-            try {
-                ensure_company_profile(*store);
-            } catch (...) {
-                seeding_failure = std::current_exception();
-            }
-        });
+        // The single rows, one after the other: the store runs one transaction at a time anyway.
         ensure_settings(*store);
-        company.join();
-        if (seeding_failure)
-            std::rethrow_exception(seeding_failure);
+        ensure_company_profile(*store);
         store->changes().subscribe(m_on_change);
         m_store = std::move(store);
         m_failure.clear();
@@ -48,7 +36,7 @@ std::optional<std::string> StoreHost::open() {
 Store& StoreHost::store() {
     std::lock_guard lock(m_mutex);
     if (!m_store)
-        throw StoreUnavailable(m_failure.empty() ? "Brindle's data is not open." : m_failure);
+        throw Failure(m_failure.empty() ? "Brindle's data is not open." : m_failure, FailureKind::unavailable);
     return *m_store;
 }
 

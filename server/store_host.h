@@ -20,7 +20,7 @@ class StoreHost {
 
     // Opens and seeds the store unless it is open. Answers the failure text when it cannot.
     std::optional<std::string> open();
-    // The open store; throws StoreUnavailable with the reason when there is none.
+    // The open store; throws a Failure of kind `unavailable` with the reason when there is none.
     Store& store();
 
   private:

@@ -6,10 +6,6 @@ namespace brindle {
 
 namespace {
 
-bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
 // Decodes one code point and advances; malformed bytes are taken one at a time as themselves.
 std::uint32_t next_code_point(std::string_view text, std::size_t& at) {
     auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
@@ -40,16 +36,42 @@ std::uint32_t first_code_unit(std::uint32_t code) {
     return code >= 0x10000 ? 0xD800 + ((code - 0x10000) >> 10) : code;
 }
 
+bool is_white_space(std::uint32_t code) {
+    return (code >= 0x09 && code <= 0x0D) || code == 0x20 || code == 0x85 || code == 0xA0 || code == 0x1680 ||
+           (code >= 0x2000 && code <= 0x200A) || code == 0x2028 || code == 0x2029 || code == 0x202F ||
+           code == 0x205F || code == 0x3000 || code == 0xFEFF;
+}
+
+// The length of the white-space character that ends `text`, or 0.
+std::size_t white_space_before_end(std::string_view text) {
+    std::size_t start = text.size();
+    // Step back over continuation bytes to the start of the last character (at most four bytes).
+    while (start > 0 && text.size() - start < 4 && (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80)
+        --start;
+    if (start == 0)
+        return 0;
+    --start;
+    std::size_t length = white_space_at(text.substr(start));
+    return start + length == text.size() ? length : 0;
+}
+
 } // namespace
 
+std::size_t white_space_at(std::string_view text) {
+    if (text.empty())
+        return 0;
+    std::size_t at = 0;
+    std::uint32_t code = next_code_point(text, at);
+    bool malformed = code >= 0x80 && at == 1; // a stray byte such as 0xA0 is no character
+    return !malformed && is_white_space(code) ? at : 0;
+}
+
 std::string trim(std::string_view text) {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && is_blank(text[begin]))
-        ++begin;
-    while (end > begin && is_blank(text[end - 1]))
-        --end;
-    return std::string(text.substr(begin, end - begin));
+    while (std::size_t length = white_space_at(text))
+        text.remove_prefix(length);
+    while (std::size_t length = white_space_before_end(text))
+        text.remove_suffix(length);
+    return std::string(text);
 }
 
 std::optional<std::string> optional_text(std::string_view text) {

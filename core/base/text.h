@@ -6,7 +6,12 @@
 
 namespace brindle {
 
-// Removes leading and trailing white space (ASCII blanks, tabs and line breaks).
+// The length in bytes of the white-space character at the start of `text` (any Unicode white space:
+// blanks, tabs, line breaks, no-break and narrow no-break spaces, the ideographic space, the byte-order
+// mark), or 0 when it starts with anything else.
+std::size_t white_space_at(std::string_view text);
+
+// Removes leading and trailing white space, as white_space_at() defines it.
 std::string trim(std::string_view text);
 
 // The rule for optional text fields: trimmed, and absent when nothing is left.

@@ -17,6 +17,20 @@ TEST(OptionalText, TrimsAndDropsEmptyText) {
         EXPECT_EQ(optional_text(c.input), c.expected) << '"' << c.input << '"';
 }
 
+// Pasted text brings no-break, narrow no-break, em and ideographic spaces and byte-order marks; a
+// zero-width space is no white space, nor is a stray byte that looks like the end of one.
+TEST(OptionalText, TrimsEveryUnicodeWhiteSpace) {
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {"\u00A0\u202F\u3000", std::nullopt},
+        {"\uFEFFJo\u00A0Bloggs\u2003\t", "Jo\u00A0Bloggs"},
+        {"\u200B", "\u200B"},
+        {"Jo\xA0", "Jo\xA0"},
+        {"\xA0Jo", "\xA0Jo"},
+    };
+    for (const auto& [input, expected] : cases)
+        EXPECT_EQ(optional_text(input), expected) << '"' << input << '"';
+}
+
 TEST(CompareUtf16, OrdersByCodeUnits) {
     // Capitals first, then lower case, then accented letters; a surrogate pair sorts before U+FF5A.
     const char* ordered[] = {

@@ -3,6 +3,7 @@
 #include "core/base/failure.h"
 #include "core/base/text.h"
 #include "core/base/uuid.h"
+#include "core/domain/amount_limits.h"
 #include "core/domain/connection.h"
 #include "core/domain/entry_status.h"
 #include "core/domain/form_reader.h"
@@ -33,22 +34,14 @@ bool is_weekly(std::string_view frequency) {
 // ---- Reading a stored client
 
 std::string amount_text(const Json& row, const char* name) {
-    auto member = row.find(name);
-    if (member == row.end() || !member->is_number())
-        return {};
-    return pounds_text(integer_member(row, name));
+    auto pence = optional_integer_member(row, name);
+    return pence ? pounds_text(*pence) : std::string();
 }
 
 std::vector<AmountRow> amount_rows(const Json& client, const char* list, const char* amount) {
     std::vector<AmountRow> rows;
-    auto stored = client.find(list);
-    if (stored == client.end() || !stored->is_array())
-        return rows;
-    for (const auto& row : *stored) {
-        if (!row.is_object())
-            continue;
-        rows.push_back({text_member(row, "id"), text_member(row, "description"), amount_text(row, amount)});
-    }
+    for (const Json* row : objects_in(client, list))
+        rows.push_back({text_member(*row, "id"), text_member(*row, "description"), amount_text(*row, amount)});
     return rows;
 }
 
@@ -164,20 +157,15 @@ Json client_list_view(Store& store) {
             Json row = Json::object();
             row["id"] = text_member(client, "id");
             row["name"] = text_member(client, "name");
-            auto rates = client.find("hourlyRates");
-            std::size_t count = rates != client.end() && rates->is_array() ? rates->size() : 0;
-            if (count == 1)
-                row["rateLine"] = format_money(integer_member((*rates)[0], "rateInPence")) + "/hr";
+            auto rates = objects_in(client, "hourlyRates");
+            if (rates.size() == 1)
+                row["rateLine"] = format_money(integer_member(*rates.front(), "rateInPence")) + "/hr";
             else
-                row["rateLine"] = std::to_string(count) + " rates";
+                row["rateLine"] = std::to_string(rates.size()) + " rates";
             row["email"] = nullptr;
-            auto contacts = client.find("contacts");
-            if (contacts != client.end() && contacts->is_array() && !contacts->empty() &&
-                (*contacts)[0].is_object()) {
-                std::string email = text_member((*contacts)[0], "email");
-                if (!email.empty())
-                    row["email"] = email;
-            }
+            auto contacts = objects_in(client, "contacts");
+            if (!contacts.empty() && !text_member(*contacts.front(), "email").empty())
+                row["email"] = text_member(*contacts.front(), "email");
             list.push_back(std::move(row));
         }
         return Json{{"clients", std::move(list)}};
@@ -196,14 +184,12 @@ ClientForm client_form_of(const Json& client) {
     form.name = text_member(client, "name");
     form.default_description = text_member(client, "defaultDescription");
     form.phone = text_member(client, "phone");
-    if (auto contacts = client.find("contacts"); contacts != client.end() && contacts->is_array())
-        for (const auto& contact : *contacts)
-            if (contact.is_object())
-                form.contacts.push_back({text_member(contact, "id"), text_member(contact, "name"),
-                                         text_member(contact, "email"), text_member(contact, "role")});
+    for (const Json* contact : objects_in(client, "contacts"))
+        form.contacts.push_back({text_member(*contact, "id"), text_member(*contact, "name"),
+                                 text_member(*contact, "email"), text_member(*contact, "role")});
     form.rates = amount_rows(client, "hourlyRates", "rateInPence");
     form.items = amount_rows(client, "chargeableItems", "amountInPence");
-    if (auto cycle = client.find("invoiceCycle"); cycle != client.end() && cycle->is_object()) {
+    if (const Json* cycle = object_member(client, "invoiceCycle")) {
         form.cycle.frequency = text_member(*cycle, "frequency");
         form.cycle.anchor_day = static_cast<int>(integer_member(*cycle, "anchorDay", 1));
         form.cycle.anchor_month = static_cast<int>(integer_member(*cycle, "anchorMonth", 1));
@@ -212,7 +198,7 @@ ClientForm client_form_of(const Json& client) {
                 CalendarReminder{text_member(*cycle, "calendarId"), text_member(*cycle, "calendarEventId"),
                                  text_member(*cycle, "calendarName")};
     }
-    if (auto address = client.find("address"); address != client.end() && address->is_object()) {
+    if (const Json* address = object_member(client, "address")) {
         form.address.line1 = text_member(*address, "line1");
         form.address.line2 = text_member(*address, "line2");
         form.address.town = text_member(*address, "town");
@@ -319,42 +305,47 @@ std::optional<std::string> client_form_error(const ClientForm& form) {
     for (const auto& rate : form.rates) {
         if (trim(rate.description).empty())
             return "Each rate must have a description";
-        if (!parse_pounds(rate.amount))
+        auto pence = parse_pounds(rate.amount);
+        if (!pence)
             return "Each rate must have a valid amount";
+        if (!is_within_amount_limit(*pence))
+            return "Each rate must be no more than " + format_money(largest_amount_in_pence);
     }
     for (const auto& item : form.items) {
         if (trim(item.description).empty())
             return "Each chargeable item must have a description";
-        if (!parse_pounds(item.amount))
+        auto pence = parse_pounds(item.amount);
+        if (!pence)
             return "Each chargeable item must have a valid amount";
+        if (!is_within_amount_limit(*pence))
+            return "Each chargeable item must be no more than " + format_money(largest_amount_in_pence);
     }
     return std::nullopt;
 }
 
-std::optional<std::string> save_client(Store& store, const ClientForm& form) {
+std::string save_client(Store& store, const ClientForm& form) {
     if (auto error = client_form_error(form))
-        throw Failure(*error);
+        throw Failure(*error, FailureKind::invalid);
     Instant now = store.clock().now();
-    return store.write({"clients", "connections"},
-                       [&](Transaction& transaction) -> std::optional<std::string> {
-                           Json fields = client_fields(form, is_google_connected(transaction));
-                           if (form.id.empty()) {
-                               Json record = Json::object();
-                               record["id"] = new_uuid();
-                               record.update(fields);
-                               record["createdAt"] = instant_value(now);
-                               record["updatedAt"] = instant_value(now);
-                               transaction.add("clients", record);
-                               return record["id"].get<std::string>();
-                           }
-                           for (const char* name : optional_members)
-                               if (!fields.contains(name))
-                                   fields[name] = undefined_value();
-                           fields["updatedAt"] = instant_value(now);
-                           if (!transaction.update("clients", form.id, fields))
-                               return std::nullopt;
-                           return form.id;
-                       });
+    return store.write({"clients", "connections"}, [&](Transaction& transaction) {
+        Json fields = client_fields(form, is_google_connected(transaction));
+        if (form.id.empty()) {
+            Json record = Json::object();
+            record["id"] = new_uuid();
+            record.update(fields);
+            record["createdAt"] = instant_value(now);
+            record["updatedAt"] = instant_value(now);
+            transaction.add("clients", record);
+            return record["id"].get<std::string>();
+        }
+        for (const char* name : optional_members)
+            if (!fields.contains(name))
+                fields[name] = undefined_value();
+        fields["updatedAt"] = instant_value(now);
+        if (!transaction.update("clients", form.id, fields))
+            throw Failure(std::string(no_such_client_message), FailureKind::not_found);
+        return form.id;
+    });
 }
 
 std::optional<Json> client_deletion_view(Store& store, const std::string& id) {
@@ -379,17 +370,15 @@ std::optional<Json> client_deletion_view(Store& store, const std::string& id) {
                       });
 }
 
-bool delete_client(Store& store, const std::string& id) {
-    return store.write({"clients", "timeEntries", "mileageEntries", "invoices"},
-                       [&id](Transaction& transaction) {
-                           if (!transaction.get("clients", id))
-                               return false;
-                           transaction.remove_where("timeEntries", "clientId", id);
-                           transaction.remove_where("mileageEntries", "clientId", id);
-                           transaction.remove_where("invoices", "clientId", id);
-                           transaction.remove("clients", id);
-                           return true;
-                       });
+void delete_client(Store& store, const std::string& id) {
+    store.write({"clients", "timeEntries", "mileageEntries", "invoices"}, [&id](Transaction& transaction) {
+        if (!transaction.get("clients", id))
+            throw Failure(std::string(no_such_client_message), FailureKind::not_found);
+        transaction.remove_where("timeEntries", "clientId", id);
+        transaction.remove_where("mileageEntries", "clientId", id);
+        transaction.remove_where("invoices", "clientId", id);
+        transaction.remove("clients", id);
+    });
 }
 
 std::vector<Instant> upcoming_invoice_dates(std::string_view frequency, int anchor_day, int anchor_month,

@@ -87,11 +87,11 @@ ClientForm client_form_from_json(const Json& body);
 // The first failing check of the form, in the order the screen reports them, or nothing.
 std::optional<std::string> client_form_error(const ClientForm& form);
 
-// Checks the form (failing with the first message and writing nothing), builds the record and adds
-// the client (form.id empty) or updates it, stamped with the store's clock. Fields that became empty
-// are removed on update; members the form does not know are kept. Answers the client's id, or
-// nothing when the client to update does not exist.
-std::optional<std::string> save_client(Store& store, const ClientForm& form);
+// Checks the form (a Failure of kind `invalid` with the first message, writing nothing), builds the
+// record and adds the client (form.id empty) or updates it, stamped with the store's clock. Fields
+// that became empty are removed on update; members the form does not know are kept. Answers the
+// client's id; a client to update that does not exist is a Failure of kind `not_found`.
+std::string save_client(Store& store, const ClientForm& form);
 
 // What the deletion dialog lists for the client, or nothing when there is no such client:
 // {"name": …, "counts": ["3 time entries", "1 mileage entry", …], "confirmation": "DELETE"} (counts
@@ -108,8 +108,10 @@ inline constexpr std::string_view deletion_confirmation = "DELETE";
 inline constexpr std::string_view deletion_confirmation_message = "Type DELETE to confirm";
 
 // Deletes the client's time entries, mileage entries and invoices, then the client, in one
-// transaction: all of them or none. Answers false when there is no such client.
-bool delete_client(Store& store, const std::string& id);
+// transaction: all of them or none. No such client is a Failure of kind `not_found`.
+void delete_client(Store& store, const std::string& id);
+
+inline constexpr std::string_view no_such_client_message = "There is no such client.";
 
 // Up to four coming invoice dates (local midnight) of a cycle, as the client form previews them;
 // none without a frequency.

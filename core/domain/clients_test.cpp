@@ -34,11 +34,7 @@ class Clients : public ::testing::Test {
     FixedClock clock{at(2025, 3, 12, 10)};
     std::unique_ptr<Store> store = Store::open(directory / "brindle.db", clock);
 
-    Json saved(const ClientForm& form) {
-        auto id = save_client(*store, form);
-        EXPECT_TRUE(id);
-        return *store->get("clients", *id);
-    }
+    Json saved(const ClientForm& form) { return *store->get("clients", save_client(*store, form)); }
 
     std::int64_t count(std::string_view table) {
         return store->read({table}, [table](Transaction& t) { return t.count(table); });
@@ -108,6 +104,13 @@ TEST_F(Clients, SavingChecksInOrder) {
          "Each chargeable item must have a description"},
         {"item amount not a number", [](ClientForm& f) { f.items[0].amount = "."; },
          "Each chargeable item must have a valid amount"},
+        // Amounts are bounded far beyond any real business, so no total can overflow.
+        {"rate above £10,000,000", [](ClientForm& f) { f.rates[0].amount = "10000000.01"; },
+         "Each rate must be no more than £10,000,000.00"},
+        {"rate far below", [](ClientForm& f) { f.rates[0].amount = "-1e12"; },
+         "Each rate must be no more than £10,000,000.00"},
+        {"item above £10,000,000", [](ClientForm& f) { f.items[0].amount = "1e9"; },
+         "Each chargeable item must be no more than £10,000,000.00"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -119,6 +122,7 @@ TEST_F(Clients, SavingChecksInOrder) {
             ADD_FAILURE() << "saved";
         } catch (const Failure& failure) {
             EXPECT_STREQ(failure.what(), c.message);
+            EXPECT_EQ(failure.kind(), FailureKind::invalid);
         }
     }
     EXPECT_EQ(count("clients"), 0);
@@ -128,6 +132,10 @@ TEST_F(Clients, SavingChecksInOrder) {
     form.rates[0].amount = "-5";
     form.items[0].amount = "3 each";
     EXPECT_EQ(client_form_error(form), std::nullopt);
+    form.rates[0].amount = "10000000";
+    form.items[0].amount = "\u00A02.50"; // pasted after a no-break space
+    EXPECT_EQ(saved(form)["hourlyRates"][0]["rateInPence"], 1'000'000'000);
+    EXPECT_EQ(saved(form)["chargeableItems"][0]["amountInPence"], 250);
 }
 
 TEST_F(Clients, AmountsInPoundsBecomePence) {
@@ -243,7 +251,12 @@ TEST_F(Clients, UpdateRemovesEmptiedFieldsAndKeepsTheRest) {
 
     // Saving a client that no longer exists writes nothing.
     form.id = "gone";
-    EXPECT_EQ(save_client(*store, form), std::nullopt);
+    try {
+        save_client(*store, form);
+        ADD_FAILURE() << "saved";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.kind(), FailureKind::not_found);
+    }
     EXPECT_EQ(count("clients"), 1);
 }
 
@@ -403,12 +416,17 @@ TEST_F(ClientDeletion, CountsWhatGoesWithTheClient) {
 }
 
 TEST_F(ClientDeletion, DeletesTheClientWithAllItsWork) {
-    EXPECT_TRUE(delete_client(*store, "acme"));
+    delete_client(*store, "acme");
     EXPECT_FALSE(store->get("clients", "acme"));
     EXPECT_EQ(counts(), (std::vector<std::int64_t>{2, 1, 0, 1, 1}));
     EXPECT_TRUE(store->get("timeEntries", "t4"));
     EXPECT_TRUE(store->get("invoices", "theirs"));
-    EXPECT_FALSE(delete_client(*store, "acme"));
+    try {
+        delete_client(*store, "acme");
+        ADD_FAILURE() << "deleted twice";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.kind(), FailureKind::not_found);
+    }
 }
 
 TEST_F(ClientDeletion, FailurePartWayDeletesNothing) {
@@ -423,7 +441,8 @@ TEST_F(ClientDeletion, FailurePartWayDeletesNothing) {
         EXPECT_EQ(counts(), before);
         db.exec("DROP TRIGGER refuse");
     }
-    EXPECT_TRUE(delete_client(*store, "acme"));
+    delete_client(*store, "acme");
+    EXPECT_FALSE(store->get("clients", "acme"));
 }
 
 TEST(UpcomingInvoiceDates, Table) {

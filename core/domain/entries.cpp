@@ -4,6 +4,7 @@
 #include "core/base/text.h"
 #include "core/base/uuid.h"
 #include "core/domain/clients.h"
+#include "core/domain/amount_limits.h"
 #include "core/domain/financial_year.h"
 #include "core/domain/form_reader.h"
 #include "core/format/calendar.h"
@@ -21,21 +22,15 @@ constexpr const char* day_pattern = "yyyy-MM-dd";
 
 // ---- Reading stored records
 
-// The objects of a list member, in their order; none when the member is missing or not a list.
-std::vector<const Json*> objects_in(const Json& record, const char* name) {
-    std::vector<const Json*> objects;
-    auto list = record.find(name);
-    if (list == record.end() || !list->is_array())
-        return objects;
-    for (const auto& element : *list)
-        if (element.is_object())
-            objects.push_back(&element);
-    return objects;
+bool is_billed(const Json& entry) {
+    return is_set(entry, "invoiceId");
 }
 
-bool is_billed(const Json& entry) {
-    auto invoice = entry.find("invoiceId");
-    return invoice != entry.end() && !is_undefined(*invoice);
+// Whether the entry's stored date, when it has one, is in a closed year: a closed year's entries can
+// be neither moved out of it nor deleted, whatever date the request carries.
+bool is_stored_date_closed(Transaction& transaction, const Json& entry) {
+    auto date = instant_member(entry, "date");
+    return date && is_date_in_closed_year(transaction, *date);
 }
 
 std::string mileage_description(const SettingsView& settings) {
@@ -81,11 +76,9 @@ std::string rate_id_of(const Json& entry, const std::optional<Json>& client) {
     auto rates = objects_in(*client, "hourlyRates");
     if (rates.empty())
         return {};
-    auto amount = entry.find("rateInPence");
-    if (amount != entry.end() && amount->is_number()) {
-        std::int64_t pence = integer_member(entry, "rateInPence");
+    if (auto pence = optional_integer_member(entry, "rateInPence")) {
         for (const Json* rate : rates)
-            if (rate->contains("rateInPence") && integer_member(*rate, "rateInPence") == pence)
+            if (optional_integer_member(*rate, "rateInPence") == pence)
                 return text_member(*rate, "id");
     }
     return text_member(*rates.front(), "id");
@@ -93,9 +86,9 @@ std::string rate_id_of(const Json& entry, const std::optional<Json>& client) {
 
 EntryForm form_of(WorkKind kind, const Json& entry, const std::optional<Json>& client) {
     EntryForm form;
-    if (auto date = entry.find("date"); date != entry.end())
-        if (auto instant = instant_of(*date))
-            form.date = format_date(*instant, day_pattern);
+    // An entry without a valid date (only from imported files) opens with the date empty.
+    if (auto date = instant_member(entry, "date"))
+        form.date = format_date(*date, day_pattern);
     form.client_id = text_member(entry, "clientId");
     form.description = text_member(entry, "description");
     form.notes = text_member(entry, "notes");
@@ -162,21 +155,71 @@ Json form_view(WorkKind kind, Opening opening, const std::string& id, const Entr
     return view;
 }
 
-// ---- Reading the page's form state
+// ---- Checking
 
-// ---- Saving
-
-EntryResult refused(std::string_view message) {
-    return {EntryOutcome::refused, {}, std::string(message)};
+[[noreturn]] void refuse(std::string_view message) {
+    throw Failure(std::string(message), FailureKind::invalid);
 }
 
-EntryResult done(std::string id) {
-    return {EntryOutcome::done, std::move(id), {}};
+Json existing_entry(Transaction& transaction, std::string_view table, const std::string& id) {
+    auto entry = transaction.get(table, id);
+    if (!entry)
+        throw Failure("There is no such entry.", FailureKind::not_found);
+    return std::move(*entry);
 }
 
-EntryResult missing() {
-    return {EntryOutcome::missing, {}, {}};
+// The guards every change of an entry passes first: neither the date it is given nor the date it has
+// may be in a closed year, and an entry on an invoice stays as it is.
+void guard_change(Transaction& transaction, const std::optional<Json>& existing, std::string_view date) {
+    auto day = parse_day(date);
+    if ((day && is_date_in_closed_year(transaction, *day)) ||
+        (existing && is_stored_date_closed(transaction, *existing)))
+        refuse(closed_year_entry_message);
+    if (existing && is_billed(*existing))
+        refuse(billed_entry_message);
 }
+
+// What the checks of a form establish, for building the record.
+struct CheckedEntry {
+    Instant day = 0;
+    Json client;
+    std::string description;
+    std::int64_t amount = 0; // minutes or miles
+};
+
+// The checks after the guards, in the screen's order; the first that fails is refused.
+CheckedEntry check_form(Transaction& transaction, WorkKind kind, const EntryForm& form) {
+    CheckedEntry checked;
+    auto day = parse_day(form.date);
+    if (!day)
+        refuse("Please enter a valid date");
+    checked.day = *day;
+    std::optional<Json> client;
+    if (!form.client_id.empty())
+        client = transaction.get("clients", form.client_id);
+    if (!client)
+        refuse("Please select a client");
+    checked.client = std::move(*client);
+    checked.description = trim(form.description);
+    if (checked.description.empty())
+        refuse("Description is required");
+    if (kind == WorkKind::time) {
+        checked.amount = parse_whole_number(form.hours) * 60 + parse_whole_number(form.minutes);
+        if (checked.amount <= 0)
+            refuse("Please enter a duration");
+        if (checked.amount > largest_entry_hours * 60)
+            refuse(duration_limit_message);
+    } else {
+        checked.amount = parse_whole_number(form.miles);
+        if (checked.amount <= 0)
+            refuse("Please enter miles");
+        if (checked.amount > largest_entry_miles)
+            refuse(miles_limit_message);
+    }
+    return checked;
+}
+
+// ---- Building the record
 
 // The chosen client's rate with id `rate_id`, else its first rate; nothing when it has none.
 const Json* chosen_rate(const Json& client, const std::string& rate_id) {
@@ -208,6 +251,28 @@ const std::vector<const char*>& optional_members(WorkKind kind) {
     static const std::vector<const char*> time = {"rateInPence", "expenses", "notes"};
     static const std::vector<const char*> mileage = {"notes"};
     return kind == WorkKind::time ? time : mileage;
+}
+
+// The members the form writes, in the record's order. The rate and the charges are copied from the
+// client as it is now.
+Json entry_fields(WorkKind kind, const CheckedEntry& checked, const EntryForm& form) {
+    Json fields = Json::object();
+    fields["clientId"] = form.client_id;
+    fields["date"] = instant_value(checked.day);
+    if (kind == WorkKind::time) {
+        fields["minutes"] = checked.amount;
+        fields["description"] = checked.description;
+        if (const Json* rate = chosen_rate(checked.client, form.rate_id))
+            fields["rateInPence"] = integer_member(*rate, "rateInPence");
+        Json expenses = charges(checked.client, form.ticked);
+        if (!expenses.empty())
+            fields["expenses"] = std::move(expenses);
+    } else {
+        fields["miles"] = checked.amount;
+        fields["description"] = checked.description;
+    }
+    set_optional_text(fields, "notes", form.notes);
+    return fields;
 }
 
 } // namespace
@@ -272,55 +337,15 @@ EntryForm entry_form_from_json(const Json& body) {
     return form;
 }
 
-EntryResult save_entry(Store& store, WorkKind kind, const std::string& id, const EntryForm& form) {
+std::string save_entry(Store& store, WorkKind kind, const std::string& id, const EntryForm& form) {
     std::string_view table = table_of(kind);
     Instant now = store.clock().now();
     return store.write({"clients", "companyProfile", "closedYears", table}, [&](Transaction& transaction) {
         std::optional<Json> existing;
-        if (!id.empty()) {
-            existing = transaction.get(table, id);
-            if (!existing)
-                return missing();
-        }
-        // The guard comes first, before the form is looked at any further.
-        auto day = parse_day(form.date);
-        if (day && is_date_in_closed_year(transaction, *day))
-            return refused(closed_year_entry_message);
-        if (existing && is_billed(*existing))
-            return refused(billed_entry_message);
-        if (!day)
-            return refused("Please enter a valid date");
-        std::optional<Json> client;
-        if (!form.client_id.empty())
-            client = transaction.get("clients", form.client_id);
-        if (!client)
-            return refused("Please select a client");
-        std::string description = trim(form.description);
-        if (description.empty())
-            return refused("Description is required");
-
-        Json fields = Json::object();
-        fields["clientId"] = form.client_id;
-        fields["date"] = instant_value(*day);
-        if (kind == WorkKind::time) {
-            std::int64_t minutes = parse_whole_number(form.hours) * 60 + parse_whole_number(form.minutes);
-            if (minutes <= 0)
-                return refused("Please enter a duration");
-            fields["minutes"] = minutes;
-            fields["description"] = description;
-            if (const Json* rate = chosen_rate(*client, form.rate_id))
-                fields["rateInPence"] = integer_member(*rate, "rateInPence");
-            Json expenses = charges(*client, form.ticked);
-            if (!expenses.empty())
-                fields["expenses"] = std::move(expenses);
-        } else {
-            std::int64_t miles = parse_whole_number(form.miles);
-            if (miles <= 0)
-                return refused("Please enter miles");
-            fields["miles"] = miles;
-            fields["description"] = description;
-        }
-        set_optional_text(fields, "notes", form.notes);
+        if (!id.empty())
+            existing = existing_entry(transaction, table, id);
+        guard_change(transaction, existing, form.date);
+        Json fields = entry_fields(kind, check_form(transaction, kind, form), form);
 
         if (!existing) {
             Json record = Json::object();
@@ -329,36 +354,27 @@ EntryResult save_entry(Store& store, WorkKind kind, const std::string& id, const
             record["createdAt"] = instant_value(now);
             record["updatedAt"] = instant_value(now);
             transaction.add(table, record);
-            return done(record["id"].get<std::string>());
+            return record["id"].get<std::string>();
         }
         for (const char* name : optional_members(kind))
             if (!fields.contains(name))
                 fields[name] = undefined_value();
         fields["updatedAt"] = instant_value(now);
         transaction.update(table, id, fields);
-        return done(id);
+        return id;
     });
 }
 
-EntryResult delete_entry(Store& store, WorkKind kind, const std::string& id, std::string_view date,
-                         Deletion mode) {
+void delete_entry(Store& store, WorkKind kind, const std::string& id, std::string_view date, Deletion mode) {
     std::string_view table = table_of(kind);
     auto run = [&](Transaction& transaction) {
-        auto entry = transaction.get(table, id);
-        if (!entry)
-            return missing();
-        auto day = parse_day(date);
-        if (day && is_date_in_closed_year(transaction, *day))
-            return refused(closed_year_entry_message);
-        if (is_billed(*entry))
-            return refused(billed_entry_message);
+        guard_change(transaction, existing_entry(transaction, table, id), date);
         if (mode == Deletion::remove)
             transaction.remove(table, id);
-        return done(id);
     };
     if (mode == Deletion::check_only)
         return store.read({"companyProfile", "closedYears", table}, run);
-    return store.write({"companyProfile", "closedYears", table}, run);
+    store.write({"companyProfile", "closedYears", table}, run);
 }
 
 } // namespace brindle

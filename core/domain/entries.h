@@ -41,32 +41,23 @@ std::optional<Json> entry_view(Store& store, WorkKind kind, const std::string& i
 // with a message.
 EntryForm entry_form_from_json(const Json& body);
 
-enum class EntryOutcome {
-    done,    // written (or, for a check, allowed)
-    refused, // a check failed: `message` says which, nothing was written
-    missing, // the entry to change does not exist
-};
-
-struct EntryResult {
-    EntryOutcome outcome = EntryOutcome::done;
-    std::string id;      // done: the entry's id
-    std::string message; // refused: the text for the form's error box
-};
-
-// Checks the form in the screen's order (the closed-year guard, the date, the client, the
-// description, the duration or miles) and adds the entry (`id` empty) or updates it, stamped with the
-// store's clock, all in one transaction. The rate and the charges are copied from the client as it
-// is now. An update keeps createdAt, invoiceId and unknown members and removes the optional fields
-// that became empty; an entry on an invoice is refused.
-EntryResult save_entry(Store& store, WorkKind kind, const std::string& id, const EntryForm& form);
+// Checks the form in the screen's order (the closed-year guard on the new date and on the stored one,
+// the billed lock, the date, the client, the description, the duration or miles, each within its
+// bound) and adds the entry (`id` empty) or updates it, stamped with the store's clock, all in one
+// transaction; answers its id. The rate and the charges are copied from the client as it is now. An
+// update keeps createdAt, invoiceId and unknown members and removes the optional fields that became
+// empty. The first failing check is a Failure of kind `invalid`; a missing entry, `not_found`.
+std::string save_entry(Store& store, WorkKind kind, const std::string& id, const EntryForm& form);
 
 enum class Deletion { check_only, remove };
 
-// Deletes the entry unless the form's `date` is in a closed year or the entry is on an invoice. With
-// Deletion::check_only it only answers whether the deletion would go through.
-EntryResult delete_entry(Store& store, WorkKind kind, const std::string& id, std::string_view date,
-                         Deletion mode);
+// Deletes the entry unless the form's `date` or the stored date is in a closed year or the entry is on
+// an invoice, failing as save_entry() does. With Deletion::check_only it only checks whether the
+// deletion would go through.
+void delete_entry(Store& store, WorkKind kind, const std::string& id, std::string_view date, Deletion mode);
 
 inline constexpr std::string_view billed_entry_message = "This entry has been billed and cannot be edited.";
+inline constexpr std::string_view duration_limit_message = "The duration must be 10,000 hours or less";
+inline constexpr std::string_view miles_limit_message = "Miles must be 100,000 or less";
 
 } // namespace brindle

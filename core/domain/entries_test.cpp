@@ -29,6 +29,16 @@ Json item(const char* id, const char* description, int pence) {
     return Json{{"id", id}, {"description", description}, {"amountInPence", pence}};
 }
 
+std::string failure_of(const std::function<void()>& operation, FailureKind expected) {
+    try {
+        operation();
+        return "";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.kind(), expected) << failure.what();
+        return failure.what();
+    }
+}
+
 EntryForm time_form() {
     EntryForm form;
     form.date = "2026-12-15";
@@ -70,15 +80,25 @@ class Entries : public ::testing::Test {
         store->add("clients", Json{{"id", "nil"}, {"name", "Nil"}, {"hourlyRates", Json::array()}});
     }
 
-    EntryResult save(WorkKind kind, const std::string& id, const EntryForm& form) {
-        return save_entry(*store, kind, id, form);
+    // The message of the Failure that refuses the save, checked to be of `expected` kind; "" when the
+    // save goes through.
+    std::string refusal(WorkKind kind, const std::string& id, const EntryForm& form,
+                        FailureKind expected = FailureKind::invalid) {
+        return failure_of([&] { save_entry(*store, kind, id, form); }, expected);
+    }
+    std::string deletion_refusal(WorkKind kind, const std::string& id, std::string_view date, Deletion mode,
+                                 FailureKind expected = FailureKind::invalid) {
+        return failure_of([&] { delete_entry(*store, kind, id, date, mode); }, expected);
     }
 
     // Saves and answers the stored record.
     Json saved(WorkKind kind, const std::string& id, const EntryForm& form) {
-        EntryResult result = save(kind, id, form);
-        EXPECT_EQ(result.outcome, EntryOutcome::done) << result.message;
-        return store->get(table_of(kind), result.id).value_or(Json());
+        try {
+            return store->get(table_of(kind), save_entry(*store, kind, id, form)).value_or(Json());
+        } catch (const Failure& failure) {
+            ADD_FAILURE() << failure.what();
+            return Json();
+        }
     }
 
     // The form the screen shows for a stored entry, as the page sends it back.
@@ -182,14 +202,39 @@ TEST_F(Entries, DurationAndMilesAreWholeNumbers) {
         form.hours = c.hours;
         form.minutes = c.minutes;
         form.miles = c.miles;
-        EntryResult result = save(c.kind, "", form);
         if (c.stored == 0) {
-            EXPECT_EQ(result.outcome, EntryOutcome::refused);
-            EXPECT_EQ(result.message, time ? "Please enter a duration" : "Please enter miles");
+            EXPECT_EQ(refusal(c.kind, "", form), time ? "Please enter a duration" : "Please enter miles");
             continue;
         }
-        ASSERT_EQ(result.outcome, EntryOutcome::done) << result.message;
-        EXPECT_EQ(store->get(table_of(c.kind), result.id)->at(time ? "minutes" : "miles"), c.stored);
+        EXPECT_EQ(saved(c.kind, "", form)[time ? "minutes" : "miles"], c.stored);
+    }
+}
+
+// The largest amounts of work an entry holds, and one more; amounts whose pence would not fit in 64
+// bits are refused the same way.
+TEST_F(Entries, DurationAndMilesAreBounded) {
+    struct Case {
+        WorkKind kind;
+        const char* hours;
+        const char* minutes;
+        const char* miles;
+        bool saved;
+    };
+    const Case cases[] = {
+        {WorkKind::time, "10000", "", "", true},   {WorkKind::time, "9999", "60", "", true},
+        {WorkKind::time, "10000", "1", "", false}, {WorkKind::time, "1e15", "", "", false},
+        {WorkKind::mileage, "", "", "100000", true}, {WorkKind::mileage, "", "", "100001", false},
+        {WorkKind::mileage, "", "", "9e15", false},
+    };
+    for (const auto& c : cases) {
+        bool time = c.kind == WorkKind::time;
+        SCOPED_TRACE(std::string(c.hours) + "|" + c.minutes + "|" + c.miles);
+        EntryForm form = time ? time_form() : mileage_form();
+        form.hours = c.hours;
+        form.minutes = c.minutes;
+        form.miles = c.miles;
+        std::string limit(time ? duration_limit_message : miles_limit_message);
+        EXPECT_EQ(refusal(c.kind, "", form), c.saved ? "" : limit);
     }
 }
 
@@ -228,9 +273,7 @@ TEST_F(Entries, SavingChecksInOrder) {
         SCOPED_TRACE(c.what);
         EntryForm form = time_form();
         c.change(form);
-        EntryResult result = save(WorkKind::time, "", form);
-        EXPECT_EQ(result.outcome, EntryOutcome::refused);
-        EXPECT_EQ(result.message, c.message);
+        EXPECT_EQ(refusal(WorkKind::time, "", form), c.message);
     }
     EXPECT_EQ(count("timeEntries"), 0);
 }
@@ -248,32 +291,34 @@ TEST_F(Entries, ClosedYearGuardComesFirst) {
         SCOPED_TRACE(date);
         EntryForm empty;
         empty.date = date;
-        EXPECT_EQ(save(WorkKind::mileage, "", empty).message,
+        EXPECT_EQ(refusal(WorkKind::mileage, "", empty),
                   closed ? closed_message : "Please select a client");
-        EXPECT_EQ(delete_entry(*store, WorkKind::mileage, "m0", date, Deletion::check_only).message,
+        EXPECT_EQ(deletion_refusal(WorkKind::mileage, "m0", date, Deletion::check_only),
                   closed ? closed_message : "");
     }
     EXPECT_EQ(count("mileageEntries"), 1);
 
-    // The guard looks only at the date in the form: an entry of a closed year stays as it is unless
-    // it is moved out of the year.
+    // The stored date is guarded as well as the new one: an entry of a closed year can be neither
+    // changed, nor moved out of the year, nor deleted by sending another date.
     Json entry{{"id", "t1"},    {"clientId", "acme"},       {"date", instant_value(day(2025, 6, 1))},
                {"minutes", 60}, {"description", "Support"}, {"rateInPence", 6500}};
     store->add("timeEntries", entry);
     EntryForm form = opened(WorkKind::time, "t1");
     form.hours = "3";
-    EXPECT_EQ(save(WorkKind::time, "t1", form).message, closed_message);
-    for (Deletion mode : {Deletion::check_only, Deletion::remove})
-        EXPECT_EQ(delete_entry(*store, WorkKind::time, "t1", "2025-06-01", mode).message, closed_message);
+    for (const char* date : {"2025-06-01", "2026-01-02"}) {
+        SCOPED_TRACE(date);
+        form.date = date;
+        EXPECT_EQ(refusal(WorkKind::time, "t1", form), closed_message);
+        for (Deletion mode : {Deletion::check_only, Deletion::remove})
+            EXPECT_EQ(deletion_refusal(WorkKind::time, "t1", date, mode), closed_message);
+    }
     EXPECT_EQ(*store->get("timeEntries", "t1"), entry);
 
-    form.date = "2026-01-02";
+    reopen_year(*store, "2025/26");
     EXPECT_EQ(instant_of(saved(WorkKind::time, "t1", form)["date"]), day(2026, 1, 2));
-    EXPECT_EQ(delete_entry(*store, WorkKind::time, "t1", "2026-01-02", Deletion::check_only).outcome,
-              EntryOutcome::done);
+    EXPECT_EQ(deletion_refusal(WorkKind::time, "t1", "2026-01-02", Deletion::check_only), "");
     EXPECT_TRUE(store->get("timeEntries", "t1"));
-    EXPECT_EQ(delete_entry(*store, WorkKind::time, "t1", "2026-01-02", Deletion::remove).outcome,
-              EntryOutcome::done);
+    EXPECT_EQ(deletion_refusal(WorkKind::time, "t1", "2026-01-02", Deletion::remove), "");
     EXPECT_FALSE(store->get("timeEntries", "t1"));
 }
 
@@ -468,19 +513,49 @@ TEST_F(Entries, BilledEntriesAreLocked) {
 
     EntryForm form = opened(WorkKind::time, "t1");
     form.hours = "2";
-    EXPECT_EQ(save(WorkKind::time, "t1", form).message, billed_entry_message);
+    EXPECT_EQ(refusal(WorkKind::time, "t1", form), billed_entry_message);
     for (Deletion mode : {Deletion::check_only, Deletion::remove})
-        EXPECT_EQ(delete_entry(*store, WorkKind::time, "t1", "2026-12-01", mode).message,
+        EXPECT_EQ(deletion_refusal(WorkKind::time, "t1", "2026-12-01", mode),
                   billed_entry_message);
     EXPECT_EQ(*store->get("timeEntries", "t1"), entry);
+}
+
+TEST_F(Entries, AnEmptyOrNullInvoiceIdIsUnbilled) {
+    for (Json invoice : {Json(nullptr), Json("")}) {
+        SCOPED_TRACE(invoice.dump());
+        Json entry{{"id", "t1"},    {"clientId", "acme"},       {"date", instant_value(day(2026, 12, 1))},
+                   {"minutes", 60}, {"description", "Support"}, {"invoiceId", invoice}};
+        store->put("timeEntries", entry);
+        EXPECT_EQ((*entry_view(*store, WorkKind::time, "t1"))["billed"], nullptr);
+        EntryForm form = opened(WorkKind::time, "t1");
+        form.hours = "2";
+        EXPECT_EQ(saved(WorkKind::time, "t1", form)["minutes"], 120);
+        EXPECT_EQ(deletion_refusal(WorkKind::time, "t1", form.date, Deletion::check_only), "");
+    }
+}
+
+// Entries without a valid date come only from imported files: they open with the date empty and are
+// saved only once they have one.
+TEST_F(Entries, AnUndatedEntryOpensAndAsksForADate) {
+    for (Json date : {Json(), invalid_instant_value()}) {
+        Json entry{{"id", "t1"}, {"clientId", "acme"}, {"minutes", 60}, {"description", "Support"}};
+        if (!date.is_null())
+            entry["date"] = date;
+        store->put("timeEntries", entry);
+        EntryForm form = opened(WorkKind::time, "t1");
+        EXPECT_EQ(form.date, "");
+        EXPECT_EQ(refusal(WorkKind::time, "t1", form), "Please enter a valid date");
+        form.date = "2026-12-01";
+        EXPECT_EQ(instant_of(saved(WorkKind::time, "t1", form)["date"]), day(2026, 12, 1));
+    }
 }
 
 TEST_F(Entries, MissingEntries) {
     store->add("mileageEntries", Json{{"id", "m1"}, {"clientId", "acme"}, {"miles", 3}});
     EXPECT_EQ(entry_view(*store, WorkKind::time, "m1"), std::nullopt);
-    EXPECT_EQ(save(WorkKind::time, "m1", time_form()).outcome, EntryOutcome::missing);
-    EXPECT_EQ(delete_entry(*store, WorkKind::time, "m1", "2026-12-15", Deletion::remove).outcome,
-              EntryOutcome::missing);
+    EXPECT_EQ(refusal(WorkKind::time, "m1", time_form(), FailureKind::not_found), "There is no such entry.");
+    EXPECT_EQ(deletion_refusal(WorkKind::time, "m1", "2026-12-15", Deletion::remove, FailureKind::not_found),
+              "There is no such entry.");
     EXPECT_EQ(count("timeEntries"), 0);
     EXPECT_TRUE(store->get("mileageEntries", "m1"));
     EXPECT_EQ(work_kind_named("expense"), std::nullopt);

@@ -1,5 +1,6 @@
 #include "core/domain/entry_status.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace brindle {
@@ -9,30 +10,12 @@ const std::vector<std::string>& in_flight_statuses() {
     return statuses;
 }
 
-std::int64_t integer_member(const Json& record, const char* name, std::int64_t fallback) {
-    auto member = record.find(name);
-    if (member == record.end() || !member->is_number())
-        return fallback;
-    double value = member->get<double>();
-    if (!std::isfinite(value))
-        return fallback;
-    return static_cast<std::int64_t>(value);
-}
-
-std::string text_member(const Json& record, const char* name) {
-    auto member = record.find(name);
-    if (member == record.end() || !member->is_string())
-        return {};
-    return member->get<std::string>();
-}
-
 EntryStatus entry_status(const Json& entry, const InvoiceLookup& invoices, bool detailed) {
-    std::string invoice_id = text_member(entry, "invoiceId");
-    if (!entry.contains("invoiceId") || is_undefined(entry["invoiceId"]))
+    if (!is_set(entry, "invoiceId"))
         return "unbilled";
     if (!detailed)
         return "billed";
-    auto invoice = invoices(invoice_id);
+    auto invoice = invoices(text_member(entry, "invoiceId"));
     if (!invoice)
         return "unbilled";
     std::string status = text_member(*invoice, "status");
@@ -67,22 +50,34 @@ std::string_view table_of(WorkKind kind) {
     return kind == WorkKind::time ? "timeEntries" : "mileageEntries";
 }
 
+namespace {
+
+// Pence from a product in double precision. Values from imported records can be anything a number
+// member holds; beyond ±9×10^15 pence the product is held there rather than overflowing.
+Money saturated_pence(double pence) {
+    constexpr double limit = 9.0e15;
+    return static_cast<Money>(std::clamp(pence, -limit, limit));
+}
+
+} // namespace
+
 Money time_value(std::int64_t minutes, std::int64_t rate_in_pence) {
-    return static_cast<Money>(
+    return saturated_pence(
         round_half_up(static_cast<double>(minutes) / 60 * static_cast<double>(rate_in_pence)));
 }
 
 Money work_item_value(WorkKind kind, const Json& entry, const std::optional<Json>& client,
                       std::int64_t mileage_rate_in_pence) {
     if (kind == WorkKind::mileage)
-        return integer_member(entry, "miles") * mileage_rate_in_pence;
+        return saturated_pence(static_cast<double>(integer_member(entry, "miles")) *
+                               static_cast<double>(mileage_rate_in_pence));
     std::int64_t rate = 0;
-    if (entry.contains("rateInPence") && entry["rateInPence"].is_number()) {
-        rate = integer_member(entry, "rateInPence");
+    if (auto own = optional_integer_member(entry, "rateInPence")) {
+        rate = *own;
     } else if (client) {
-        auto rates = client->find("hourlyRates");
-        if (rates != client->end() && rates->is_array() && !rates->empty() && (*rates)[0].is_object())
-            rate = integer_member((*rates)[0], "rateInPence");
+        auto rates = objects_in(*client, "hourlyRates");
+        if (!rates.empty())
+            rate = integer_member(*rates.front(), "rateInPence");
     }
     return time_value(integer_member(entry, "minutes"), rate);
 }
@@ -93,9 +88,7 @@ SettingsView settings_view(const std::optional<Json>& settings) {
         return view;
     view.mileage_rate_in_pence =
         integer_member(*settings, "mileageRateInPence", default_mileage_rate_in_pence);
-    auto detailed = settings->find("detailedEntryStatus");
-    view.detailed_entry_status =
-        detailed != settings->end() && detailed->is_boolean() && detailed->get<bool>();
+    view.detailed_entry_status = boolean_member(*settings, "detailedEntryStatus");
     return view;
 }
 

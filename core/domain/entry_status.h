@@ -2,6 +2,7 @@
 
 #include "core/format/money.h"
 #include "core/store/seeding.h"
+#include "core/store/record_members.h"
 #include "core/store/value.h"
 
 #include <functional>
@@ -22,7 +23,7 @@ const std::vector<std::string>& in_flight_statuses();
 // Finds an invoice by id; nothing when there is none.
 using InvoiceLookup = std::function<std::optional<Json>(const std::string& id)>;
 
-// Unbilled without an invoice; "billed" when `detailed` is off; otherwise the invoice's status, or
+// Unbilled without an invoice (no `invoiceId`, or null or ""); "billed" when `detailed` is off; otherwise the invoice's status, or
 // "unbilled" again when the invoice is missing or void.
 EntryStatus entry_status(const Json& entry, const InvoiceLookup& invoices, bool detailed);
 
@@ -54,9 +55,5 @@ struct SettingsView {
     bool detailed_entry_status = false;
 };
 SettingsView settings_view(const std::optional<Json>& settings);
-
-// A number member as an integer, or `fallback` when it is missing or not a number.
-std::int64_t integer_member(const Json& record, const char* name, std::int64_t fallback = 0);
-std::string text_member(const Json& record, const char* name);
 
 } // namespace brindle

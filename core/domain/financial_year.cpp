@@ -1,6 +1,7 @@
 #include "core/domain/financial_year.h"
 
 #include "core/format/calendar.h"
+#include "core/store/record_members.h"
 #include "core/store/store.h"
 
 namespace brindle {
@@ -12,7 +13,9 @@ constexpr int last_box = 19;
 
 FinancialYear year_starting(int start_year, FinancialYearStart start) {
     FinancialYear year;
-    year.label = std::to_string(start_year) + "/" + std::to_string(start_year + 1).substr(2);
+    // The last two digits of the year it ends in, for every year (999/00, 9999/00).
+    int end = ((start_year + 1) % 100 + 100) % 100;
+    year.label = std::to_string(start_year) + "/" + (end < 10 ? "0" : "") + std::to_string(end);
     year.from = local_midnight(start_year, start.month, start.day);
     // Day 0 rolls back to the last day of the month before, 29 February included.
     year.to = local_midnight(start_year + 1, start.month, start.day - 1);
@@ -34,21 +37,12 @@ std::string dated_caption(const std::string& prefix, const FinancialYear& year) 
            format_date(year.to, "d MMM yyyy") + ")";
 }
 
+// A whole number member within [low, high]; a fraction counts as no value.
 std::optional<int> integer_in(const Json& object, const char* name, int low, int high) {
-    auto member = object.find(name);
-    if (member == object.end() || !member->is_number_integer())
+    auto value = optional_integer_member(object, name);
+    if (!value || !object.at(name).is_number_integer() || *value < low || *value > high)
         return std::nullopt;
-    auto value = member->get<std::int64_t>();
-    if (value < low || value > high)
-        return std::nullopt;
-    return static_cast<int>(value);
-}
-
-Money pence_member(const Json& object, const char* name) {
-    auto member = object.find(name);
-    if (member == object.end() || !member->is_number())
-        return 0;
-    return member->get<Money>();
+    return static_cast<int>(*value);
 }
 
 Json snapshot_json(const YearSnapshot& snapshot) {
@@ -67,16 +61,12 @@ YearSnapshot snapshot_of(const Json& stored) {
     YearSnapshot snapshot;
     if (!stored.is_object())
         return snapshot;
-    snapshot.turnover = pence_member(stored, "turnover");
-    auto boxes = stored.find("expenses");
-    for (int box = first_box; box <= last_box; ++box) {
-        Money pence = 0;
-        if (boxes != stored.end() && boxes->is_object())
-            pence = pence_member(*boxes, std::to_string(box).c_str());
-        snapshot.expenses[box] = pence;
-    }
-    snapshot.total_expenses = pence_member(stored, "totalExpenses");
-    snapshot.net_profit = pence_member(stored, "netProfit");
+    snapshot.turnover = integer_member(stored, "turnover");
+    const Json* boxes = object_member(stored, "expenses");
+    for (int box = first_box; box <= last_box; ++box)
+        snapshot.expenses[box] = boxes ? integer_member(*boxes, std::to_string(box)) : 0;
+    snapshot.total_expenses = integer_member(stored, "totalExpenses");
+    snapshot.net_profit = integer_member(stored, "netProfit");
     return snapshot;
 }
 
@@ -126,10 +116,8 @@ std::string tax_year_caption(const FinancialYear& year) {
 
 FinancialYearStart financial_year_start(Transaction& transaction) {
     auto profile = transaction.get("companyProfile", 1);
-    if (!profile)
-        return {};
-    auto stored = profile->find("financialYearStart");
-    if (stored == profile->end() || !stored->is_object())
+    const Json* stored = profile ? object_member(*profile, "financialYearStart") : nullptr;
+    if (!stored)
         return {};
     auto month = integer_in(*stored, "month", 1, 12);
     auto day = integer_in(*stored, "day", 1, 28);
@@ -162,9 +150,8 @@ std::optional<ClosedYear> get_closed_year(Store& store, const std::string& label
         return std::nullopt;
     ClosedYear closed;
     closed.label = label;
-    if (auto at = record->find("closedAt"); at != record->end())
-        closed.closed_at = instant_of(*at).value_or(0);
-    if (auto snapshot = record->find("snapshot"); snapshot != record->end())
+    closed.closed_at = instant_member(*record, "closedAt").value_or(0);
+    if (const Json* snapshot = object_member(*record, "snapshot"))
         closed.snapshot = snapshot_of(*snapshot);
     return closed;
 }

@@ -41,6 +41,13 @@ TEST(FinancialYear, YearOfADate) {
          at(2024, 3, 1),
          "Financial Year 2024/25 (1 Mar 2024 – 28 Feb 2025)"},
         {"into the next century", {}, at(2100, 1, 1), "Financial Year 2099/00 (6 Apr 2099 – 5 Apr 2100)"},
+        // Every year a date may have (1000 to 9999) has a label.
+        {"the first day a date may have", {}, at(1000, 1, 1), "Financial Year 999/00 (6 Apr 999 – 5 Apr 1000)"},
+        {"a year ending in 06", {}, at(1005, 5, 1), "Financial Year 1005/06 (6 Apr 1005 – 5 Apr 1006)"},
+        {"the last day a date may have",
+         {},
+         at(9999, 12, 31),
+         "Financial Year 9999/00 (6 Apr 9999 – 5 Apr 10000)"},
         {"09:00 on the last day", {}, at(2026, 4, 5, 9), "Financial Year 2025/26 (6 Apr 2025 – 5 Apr 2026)"},
         {"late on the last day", {}, at(2026, 4, 6) - 1, "Financial Year 2025/26 (6 Apr 2025 – 5 Apr 2026)"},
         {"across the spring clock change",

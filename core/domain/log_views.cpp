@@ -23,10 +23,7 @@ struct WorkItem {
 };
 
 Instant date_of(const WorkItem& item) {
-    auto date = item.entry.find("date");
-    if (date == item.entry.end())
-        return 0;
-    return instant_of(*date).value_or(0);
+    return instant_member(item.entry, "date").value_or(0);
 }
 
 // Newest first; on one day time before mileage, each kind in store order (the sort is stable).
@@ -86,8 +83,10 @@ class RowWriter {
     Json row(const WorkItem& item, Badge badge, Detail detail) {
         std::string id = text_member(item.entry, "id");
         std::string line = client_name(item) + " · ";
-        if (detail == Detail::client_date_and_work)
-            line += format_date(date_of(item), "d MMM yyyy") + " · ";
+        if (detail == Detail::client_date_and_work) {
+            auto date = instant_member(item.entry, "date");
+            line += (date ? format_date(*date, "d MMM yyyy") : std::string("No date")) + " · ";
+        }
         line += amount_of_work(item);
         Json row = Json::object();
         row["kind"] = kind_name(item.kind);
@@ -138,6 +137,150 @@ Query newest_first(std::vector<Condition> where) {
     query.order_by = "date";
     query.order = Order::descending;
     return query;
+}
+
+// ---- The history: its filters, its page, its options and its count line
+
+// The filters as conditions; the status is left to read_page, which knows the settings.
+struct HistoryFilters {
+    std::vector<WorkKind> kinds;
+    std::vector<Condition> where;
+    std::string status;
+    std::int64_t limit = 25;
+};
+
+HistoryFilters parse_filters(const LogHistoryFilters& filters) {
+    HistoryFilters parsed;
+    if (filters.type == "all" || filters.type == "time")
+        parsed.kinds.push_back(WorkKind::time);
+    if (filters.type == "all" || filters.type == "mileage")
+        parsed.kinds.push_back(WorkKind::mileage);
+    if (parsed.kinds.empty())
+        throw Failure("Unknown entry type " + filters.type);
+    static const std::vector<std::string> statuses = {"all",     "unbilled", "billed", "draft",
+                                                      "printed", "sent",     "paid"};
+    if (std::find(statuses.begin(), statuses.end(), filters.status) == statuses.end())
+        throw Failure("Unknown entry status " + filters.status);
+    parsed.status = filters.status;
+
+    if (!filters.client.empty())
+        parsed.where.push_back(Condition::equals("clientId", filters.client));
+    if (!filters.from.empty()) {
+        auto from = parse_day(filters.from);
+        if (!from)
+            throw Failure("The From date must be a date written as yyyy-MM-dd.");
+        parsed.where.push_back(Condition::at_least("date", instant_value(*from)));
+    }
+    if (!filters.to.empty()) {
+        auto to = parse_day(filters.to);
+        if (!to)
+            throw Failure("The To date must be a date written as yyyy-MM-dd.");
+        LocalTime day = local_time(*to);
+        Instant end_of_day = local_midnight(day.year, day.month, day.day + 1) - 1;
+        parsed.where.push_back(Condition::at_most("date", instant_value(end_of_day)));
+    }
+    parsed.limit = std::clamp<std::int64_t>(filters.limit, 1, 100000);
+    return parsed;
+}
+
+// What a status filter asks of the entries: nothing ("all"), a condition, or more than any entry can
+// meet. With the detailed status an entry on a void or missing invoice counts as unbilled.
+struct StatusFilter {
+    bool matches_nothing = false;
+    std::optional<Condition> condition;
+};
+
+StatusFilter status_filter(const std::string& status, bool detailed) {
+    if (status == "all")
+        return {};
+    if (status == "unbilled")
+        return {false, detailed ? Condition::refers_to_none("invoiceId", "invoices", "status", void_status(),
+                                                            Condition::Match::all_but)
+                                : Condition::absent("invoiceId")};
+    if (status == "billed")
+        return {false, detailed ? Condition::refers_to("invoiceId", "invoices", "status", void_status(),
+                                                       Condition::Match::all_but)
+                                : Condition::present("invoiceId")};
+    // Without the detailed status every invoiced entry reads "billed", so no entry is "sent".
+    if (!detailed)
+        return {true, std::nullopt};
+    return {false, Condition::refers_to("invoiceId", "invoices", "status", {Json(status)})};
+}
+
+struct HistoryPage {
+    std::vector<WorkItem> items; // the first `limit`, newest first
+    std::int64_t count = 0;      // every entry that matches
+};
+
+HistoryPage read_page(Transaction& transaction, const HistoryFilters& filters, bool detailed) {
+    HistoryPage page;
+    StatusFilter status = status_filter(filters.status, detailed);
+    if (status.matches_nothing)
+        return page;
+    std::vector<Condition> where = filters.where;
+    if (status.condition)
+        where.push_back(*status.condition);
+    std::int64_t limit = filters.limit;
+    Query query = newest_first(where);
+    query.limit = limit;
+
+    for (WorkKind kind : filters.kinds) {
+        std::string_view table = table_of(kind);
+        std::int64_t matching = transaction.count(table, query);
+        page.count += matching;
+        if (matching == 0)
+            continue;
+        // Walking the days from the newest finds the first page quickly when many entries match;
+        // when few do, looking them up and sorting them is quicker.
+        Query first = query;
+        double total = static_cast<double>(transaction.count(table));
+        first.walk_order = static_cast<double>(matching) * matching > static_cast<double>(limit) * total;
+        for (auto& entry : transaction.select(table, first))
+            page.items.push_back(WorkItem{kind, std::move(entry)});
+    }
+    sort_newest_first(page.items);
+    if (static_cast<std::int64_t>(page.items.size()) > limit)
+        page.items.resize(limit);
+    // Entries without a valid date (only from imported files) come after every dated one, in key
+    // order, so that every entry the count includes can be reached and put right.
+    for (WorkKind kind : filters.kinds) {
+        std::int64_t room = limit - static_cast<std::int64_t>(page.items.size());
+        if (room <= 0)
+            break;
+        Query undated;
+        undated.where = where;
+        undated.where.push_back(Condition::absent("date"));
+        undated.limit = room;
+        for (auto& entry : transaction.select(table_of(kind), undated))
+            page.items.push_back(WorkItem{kind, std::move(entry)});
+    }
+    return page;
+}
+
+Json client_options(Transaction& transaction) {
+    Json clients = Json::array();
+    for (const auto& client : transaction.ordered("clients", "name", Order::ascending))
+        clients.push_back(Json{{"id", text_member(client, "id")}, {"name", text_member(client, "name")}});
+    return clients;
+}
+
+Json status_options(bool detailed) {
+    Json status_options = Json::array(
+        {Json{{"value", "all"}, {"label", "All"}}, Json{{"value", "unbilled"}, {"label", "Unbilled"}}});
+    if (detailed) {
+        for (const char* key : {"draft", "printed", "sent", "paid"})
+            status_options.push_back(Json{{"value", key}, {"label", status_badge(key).label}});
+    } else {
+        status_options.push_back(Json{{"value", "billed"}, {"label", "Billed"}});
+    }
+    return status_options;
+}
+
+std::string count_line(std::int64_t count, int active_filters) {
+    std::string line = std::to_string(count) + (count == 1 ? " entry" : " entries");
+    if (active_filters > 0)
+        line += " matching filters";
+    return line;
 }
 
 } // namespace
@@ -194,117 +337,28 @@ Json log_home_view(Store& store, Instant now) {
 }
 
 Json log_history_view(Store& store, const LogHistoryFilters& filters) {
-    std::vector<WorkKind> kinds;
-    if (filters.type == "all" || filters.type == "time")
-        kinds.push_back(WorkKind::time);
-    if (filters.type == "all" || filters.type == "mileage")
-        kinds.push_back(WorkKind::mileage);
-    if (kinds.empty())
-        throw Failure("Unknown entry type " + filters.type);
-    static const std::vector<std::string> statuses = {"all",     "unbilled", "billed", "draft",
-                                                      "printed", "sent",     "paid"};
-    if (std::find(statuses.begin(), statuses.end(), filters.status) == statuses.end())
-        throw Failure("Unknown entry status " + filters.status);
-
-    std::vector<Condition> where;
-    if (!filters.client.empty())
-        where.push_back(Condition::equals("clientId", filters.client));
-    if (!filters.from.empty()) {
-        auto from = parse_day(filters.from);
-        if (!from)
-            throw Failure("The From date must be a date written as yyyy-MM-dd.");
-        where.push_back(Condition::at_least("date", instant_value(*from)));
-    }
-    if (!filters.to.empty()) {
-        auto to = parse_day(filters.to);
-        if (!to)
-            throw Failure("The To date must be a date written as yyyy-MM-dd.");
-        LocalTime day = local_time(*to);
-        Instant end_of_day = local_midnight(day.year, day.month, day.day + 1) - 1;
-        where.push_back(Condition::at_most("date", instant_value(end_of_day)));
-    }
-    std::int64_t limit = std::clamp<std::int64_t>(filters.limit, 1, 100000);
-
+    HistoryFilters parsed = parse_filters(filters);
     return store.read(log_tables, [&](Transaction& transaction) {
         SettingsView settings = settings_view(transaction.get("settings", 1));
-        bool detailed = settings.detailed_entry_status;
-        bool matches_nothing = false;
-        const std::string& status = filters.status;
-        // With the detailed status an entry on a void or missing invoice counts as unbilled.
-        if (status == "unbilled") {
-            where.push_back(detailed ? Condition::refers_to_none("invoiceId", "invoices", "status",
-                                                                 void_status(), Condition::Match::all_but)
-                                     : Condition::absent("invoiceId"));
-        } else if (status == "billed") {
-            where.push_back(detailed ? Condition::refers_to("invoiceId", "invoices", "status", void_status(),
-                                                            Condition::Match::all_but)
-                                     : Condition::present("invoiceId"));
-        } else if (status != "all") {
-            // Without the detailed status every invoiced entry reads "billed", so no entry is "sent".
-            matches_nothing = !detailed;
-            where.push_back(Condition::refers_to("invoiceId", "invoices", "status", {Json(status)}));
-        }
-
-        Query query = newest_first(where);
-        query.limit = limit;
-
-        std::vector<WorkItem> items;
-        std::int64_t count = 0;
-        if (!matches_nothing) {
-            for (WorkKind kind : kinds) {
-                std::string_view table = table_of(kind);
-                std::int64_t matching = transaction.count(table, query);
-                count += matching;
-                if (matching == 0)
-                    continue;
-                // Walking the days from the newest finds the first page quickly when many entries
-                // match; when few do, looking them up and sorting them is quicker.
-                Query page = query;
-                double total = static_cast<double>(transaction.count(table));
-                page.walk_order =
-                    static_cast<double>(matching) * matching > static_cast<double>(limit) * total;
-                for (auto& entry : transaction.select(table, page))
-                    items.push_back(WorkItem{kind, std::move(entry)});
-            }
-            sort_newest_first(items);
-            if (static_cast<std::int64_t>(items.size()) > limit)
-                items.resize(limit);
-        }
+        HistoryPage page = read_page(transaction, parsed, settings.detailed_entry_status);
 
         RowWriter rows(transaction, settings);
         Json list = Json::array();
-        for (const auto& item : items)
+        for (const auto& item : page.items)
             list.push_back(rows.row(item, RowWriter::Badge::status, RowWriter::Detail::client_date_and_work));
-
-        Json clients = Json::array();
-        for (const auto& client : transaction.ordered("clients", "name", Order::ascending))
-            clients.push_back(Json{{"id", text_member(client, "id")}, {"name", text_member(client, "name")}});
-
-        Json status_options = Json::array(
-            {Json{{"value", "all"}, {"label", "All"}}, Json{{"value", "unbilled"}, {"label", "Unbilled"}}});
-        if (detailed) {
-            for (const char* key : {"draft", "printed", "sent", "paid"})
-                status_options.push_back(Json{{"value", key}, {"label", status_badge(key).label}});
-        } else {
-            status_options.push_back(Json{{"value", "billed"}, {"label", "Billed"}});
-        }
 
         int active = !filters.client.empty() + !filters.from.empty() + !filters.to.empty() +
                      (filters.status != "all") + (filters.type != "all");
-        std::string count_line = std::to_string(count) + (count == 1 ? " entry" : " entries");
-        if (active > 0)
-            count_line += " matching filters";
-
         Json view = Json::object();
-        view["clients"] = std::move(clients);
-        view["statusOptions"] = std::move(status_options);
+        view["clients"] = client_options(transaction);
+        view["statusOptions"] = status_options(settings.detailed_entry_status);
         view["typeOptions"] =
             Json::array({Json{{"value", "all"}, {"label", "All"}}, Json{{"value", "time"}, {"label", "Time"}},
                          Json{{"value", "mileage"}, {"label", "Mileage"}}});
         view["activeFilterCount"] = active;
-        view["countLine"] = count_line;
+        view["countLine"] = count_line(page.count, active);
         view["rows"] = std::move(list);
-        std::int64_t remaining = count - limit;
+        std::int64_t remaining = page.count - parsed.limit;
         view["loadMore"] =
             remaining > 0 ? Json("Load more (" + std::to_string(remaining) + " remaining)") : Json(nullptr);
         return view;

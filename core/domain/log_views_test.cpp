@@ -182,4 +182,59 @@ TEST_F(LogViews, HistoryFilters) {
     EXPECT_THROW(log_history_view(*store, bad_date), Failure);
 }
 
+// Imported files may hold an invoiceId of null or "": such an entry is unbilled on every list, by
+// every filter and in every badge, as an entry without the member is.
+TEST_F(LogViews, AnEmptyOrNullInvoiceIdIsUnbilledEverywhere) {
+    add_time("t1", 11, 60);
+    add_time("empty", 11, 60, "");
+    store->add("timeEntries", Json{{"id", "null"},
+                                   {"clientId", "acme"},
+                                   {"date", instant_value(local_midnight(2025, 3, 10))},
+                                   {"minutes", 60},
+                                   {"invoiceId", nullptr}});
+    add_time("billed", 12, 60, "sent");
+    for (bool detailed : {false, true}) {
+        SCOPED_TRACE(detailed);
+        set_detailed(detailed);
+        Json home = log_home_view(*store, clock.now());
+        EXPECT_EQ(home["unbilled"]["title"], "Unbilled (3)");
+
+        LogHistoryFilters unbilled;
+        unbilled.status = "unbilled";
+        Json view = log_history_view(*store, unbilled);
+        EXPECT_EQ(row_ids(view["rows"]), (std::vector<std::string>{"empty", "t1", "null"}));
+        for (const auto& row : view["rows"])
+            EXPECT_EQ(row["badge"]["label"], "Unbilled");
+        LogHistoryFilters billed;
+        billed.status = detailed ? "sent" : "billed";
+        EXPECT_EQ(row_ids(log_history_view(*store, billed)["rows"]), std::vector<std::string>{"billed"});
+    }
+}
+
+// Entries without a valid date (only from imported files) are counted, so the history lists them after
+// every dated entry, where paging reaches them; a date filter leaves them out.
+TEST_F(LogViews, HistoryListsUndatedEntriesLast) {
+    add_time("t1", 10, 60);
+    add_mileage("m1", 11, 5);
+    store->add("timeEntries", Json{{"id", "a-none"}, {"clientId", "acme"}, {"minutes", 30}});
+    store->add("timeEntries",
+               Json{{"id", "b-invalid"}, {"clientId", "acme"}, {"date", invalid_instant_value()}, {"minutes", 30}});
+    store->add("mileageEntries", Json{{"id", "c-none"}, {"clientId", "acme"}, {"miles", 3}});
+
+    LogHistoryFilters filters;
+    Json view = log_history_view(*store, filters);
+    EXPECT_EQ(row_ids(view["rows"]), (std::vector<std::string>{"m1", "t1", "a-none", "b-invalid", "c-none"}));
+    EXPECT_EQ(view["countLine"], "5 entries");
+    EXPECT_EQ(view["rows"][2]["detail"], "Acme · No date · 30m");
+
+    filters.limit = 3;
+    view = log_history_view(*store, filters);
+    EXPECT_EQ(row_ids(view["rows"]), (std::vector<std::string>{"m1", "t1", "a-none"}));
+    EXPECT_EQ(view["loadMore"], "Load more (2 remaining)");
+
+    filters.limit = 25;
+    filters.from = "2025-03-01";
+    EXPECT_EQ(log_history_view(*store, filters)["countLine"], "2 entries matching filters");
+}
+
 } // namespace brindle

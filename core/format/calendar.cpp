@@ -87,6 +87,9 @@ std::optional<Instant> parse_day(std::string_view text) {
     int year = number(0, 4);
     int month = number(5, 2);
     int day = number(8, 2);
+    // Years before 1000 are typing slips, and no label or caption is made for them.
+    if (year < 1000)
+        return std::nullopt;
     if (month < 1 || month > 12 || day < 1 || day > 31)
         return std::nullopt;
     Instant midnight = local_midnight(year, month, day);

@@ -29,8 +29,8 @@ Instant local_midnight(int year, int month, int day);
 // Local midnight at the start of the day `instant` falls on.
 Instant start_of_local_day(Instant instant);
 
-// Local midnight of a "yyyy-MM-dd" text; nothing for text of another shape or a day that does not
-// exist (2025-02-30).
+// Local midnight of a "yyyy-MM-dd" text; nothing for text of another shape, a year before 1000 or a
+// day that does not exist (2025-02-30).
 std::optional<Instant> parse_day(std::string_view text);
 
 // Formats with the date pattern letters d, dd, MM, MMM, MMMM, yy, yyyy, EEE, HH, mm, ss; text in single

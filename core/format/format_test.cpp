@@ -2,8 +2,10 @@
 #include "core/format/group_by_day.h"
 #include "core/format/money.h"
 
+#include <clocale>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -33,9 +35,15 @@ Instant local(const std::string& text) {
     return static_cast<Instant>(std::mktime(&parts)) * 1000;
 }
 
-} // namespace
+// Runs the checks with the whole process locale set to `name`, as the window's toolkit sets it from
+// the user's environment, and puts the classic locale back afterwards.
+void under_locale(const char* name, const std::function<void()>& checks) {
+    ASSERT_NE(std::setlocale(LC_ALL, name), nullptr) << name << " is not installed (scripts/deps test adds it)";
+    checks();
+    std::setlocale(LC_ALL, "C");
+}
 
-TEST(Format, MoneyAndPounds) {
+void check_money_vectors() {
     for (const auto& c : vectors()["formatMoney"])
         EXPECT_EQ(format_money(c[0].get<Money>()), c[1].get<std::string>());
     for (const auto& c : vectors()["parsePounds"]) {
@@ -48,6 +56,21 @@ TEST(Format, MoneyAndPounds) {
         EXPECT_EQ(hours_text(c[0].get<std::int64_t>()), c[1].get<std::string>());
     for (const auto& c : vectors()["formatDuration"])
         EXPECT_EQ(format_duration(c[0].get<std::int64_t>()), c[1].get<std::string>());
+}
+
+} // namespace
+
+TEST(Format, MoneyAndPounds) {
+    check_money_vectors();
+}
+
+// A decimal comma in the process locale changes nothing: "12.50" is 1250 pence, not 1200.
+TEST(Format, NumbersIgnoreADecimalCommaLocale) {
+    under_locale("de_DE.UTF-8", [] {
+        check_money_vectors();
+        EXPECT_EQ(parse_leading_number("1.5e3 mi"), 1500.0);
+        EXPECT_EQ(parse_whole_number("12,7"), 12);
+    });
 }
 
 TEST(Format, RoundHalfUpFollowsTheDoubleNotTheDecimal) {

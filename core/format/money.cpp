@@ -1,7 +1,9 @@
 #include "core/format/money.h"
 
+#include "core/base/text.h"
+
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 
 namespace brindle {
@@ -10,10 +12,6 @@ namespace {
 
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
-}
-
-bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
 std::string grouped(std::uint64_t whole) {
@@ -49,12 +47,13 @@ std::string format_money(Money pence) {
 }
 
 std::optional<double> parse_leading_number(std::string_view text) {
+    while (std::size_t length = white_space_at(text))
+        text.remove_prefix(length);
     std::size_t at = 0;
-    while (at < text.size() && is_blank(text[at]))
+    bool negative = !text.empty() && text[0] == '-';
+    if (!text.empty() && (text[0] == '+' || text[0] == '-'))
         ++at;
     std::size_t start = at;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-'))
-        ++at;
     std::size_t digits = 0;
     while (at < text.size() && is_digit(text[at]))
         ++at, ++digits;
@@ -65,18 +64,28 @@ std::optional<double> parse_leading_number(std::string_view text) {
     }
     if (digits == 0)
         return std::nullopt;
+    bool tiny = false; // a negative exponent: out of range means too small, not too large
     if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
         std::size_t exponent = at + 1;
+        bool minus = exponent < text.size() && text[exponent] == '-';
         if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-'))
             ++exponent;
         if (exponent < text.size() && is_digit(text[exponent])) {
+            tiny = minus;
             at = exponent;
             while (at < text.size() && is_digit(text[at]))
                 ++at;
         }
     }
-    std::string number(text.substr(start, at - start));
-    return std::strtod(number.c_str(), nullptr);
+    // The classic notation whatever the process locale: a decimal comma locale must not read "12.50"
+    // as 12.
+    double number = 0;
+    auto [end, error] = std::from_chars(text.data() + start, text.data() + at, number);
+    if (error == std::errc::result_out_of_range)
+        number = tiny ? 0 : std::numeric_limits<double>::infinity();
+    else if (error != std::errc() || end != text.data() + at)
+        return std::nullopt;
+    return negative ? -number : number;
 }
 
 std::optional<Money> parse_pounds(std::string_view text) {

@@ -1,15 +1,19 @@
 #include "core/store/client_upgrades.h"
 
 #include "core/base/uuid.h"
+#include "core/store/record_members.h"
 #include "core/store/store.h"
 
 namespace brindle {
 
 namespace {
 
+// The schema versions that brought each change to clients.
+constexpr int rates_version = 4;
+constexpr int contacts_version = 9;
+
 bool is_non_empty_text(const Json& client, const char* name) {
-    auto member = client.find(name);
-    return member != client.end() && member->is_string() && !member->get_ref<const std::string&>().empty();
+    return !text_member(client, name).empty();
 }
 
 } // namespace
@@ -47,13 +51,21 @@ bool upgrade_client_contacts(Json& client) {
     return changed;
 }
 
-void repair_clients(Transaction& transaction) {
+void upgrade_clients(Transaction& transaction, int from_version) {
+    if (from_version >= contacts_version)
+        return;
     for (Json client : transaction.all("clients")) {
-        bool changed = upgrade_client_rates(client);
+        bool changed = false;
+        if (from_version < rates_version)
+            changed |= upgrade_client_rates(client);
         changed |= upgrade_client_contacts(client);
         if (changed)
             transaction.put("clients", client);
     }
+}
+
+void repair_clients(Transaction& transaction) {
+    upgrade_clients(transaction, 0);
 }
 
 } // namespace brindle

@@ -15,6 +15,10 @@ bool upgrade_client_rates(Json& client);
 // removed in every case. Answers whether the record changed.
 bool upgrade_client_contacts(Json& client);
 
+// Brings every client of a store made at schema `from_version` up to date: the rate upgrade for
+// versions before 4, the contact upgrade for versions before 9.
+void upgrade_clients(Transaction& transaction, int from_version);
+
 // Applies both upgrades to every client, whatever version the data came from.
 void repair_clients(Transaction& transaction);
 

@@ -63,6 +63,10 @@ std::string collated_member_sql(std::string_view table, std::string_view member)
     return member_sql(table, member) + " COLLATE " + std::string(member_collation(table, member));
 }
 
+bool is_reference_member(std::string_view member) {
+    return member == "clientId" || member == "invoiceId";
+}
+
 void create_tables(sqlite::Database& db, int version) {
     for (const auto& table : store_tables()) {
         if (table.since_version > version)
@@ -83,7 +87,33 @@ void create_tables(sqlite::Database& db, int version) {
         if (table.name == "timeEntries" || table.name == "mileageEntries")
             db.exec("CREATE INDEX IF NOT EXISTS \"" + name + ".unbilled\" ON \"" + name +
                     "\" (\"date\") WHERE \"invoiceId\" IS NULL");
+        for (auto member : table.indexes)
+            if (is_reference_member(member))
+                db.exec("UPDATE \"" + name + "\" SET \"" + std::string(member) + "\" = NULL WHERE \"" +
+                        std::string(member) + "\" = ''");
     }
+}
+
+StoreMark store_mark(sqlite::Database& db) {
+    sqlite::Statement statement(db, "PRAGMA application_id");
+    std::int64_t id = statement.step() ? statement.column_int(0) : 0;
+    return id == store_application_id ? StoreMark::brindle : id == 0 ? StoreMark::none : StoreMark::other;
+}
+
+void mark_as_store(sqlite::Database& db) {
+    db.exec("PRAGMA application_id = " + std::to_string(store_application_id));
+}
+
+bool has_store_tables(sqlite::Database& db, int version) {
+    for (const auto& table : store_tables()) {
+        if (table.since_version > version)
+            continue;
+        sqlite::Statement columns(db, "SELECT count(*) FROM pragma_table_info(?) WHERE name IN ('id', 'doc')");
+        columns.bind(1, table.name);
+        if (!columns.step() || columns.column_int(0) != 2)
+            return false;
+    }
+    return true;
 }
 
 } // namespace brindle

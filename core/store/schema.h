@@ -8,6 +8,9 @@
 
 namespace brindle {
 
+// The mark every Brindle store carries in SQLite's application id ("Brnd").
+inline constexpr int store_application_id = 0x42726E64;
+
 // The version this program creates and expects, and the oldest a backup may come from.
 inline constexpr int current_schema_version = 9;
 inline constexpr int minimum_restorable_schema_version = 4;
@@ -38,7 +41,23 @@ std::string member_sql(std::string_view table, std::string_view member);
 // The member with its collation, for comparisons and ordering that indexes can serve.
 std::string collated_member_sql(std::string_view table, std::string_view member);
 
-// Creates the tables and indexes that exist at `version` and are not there yet.
+// Members that refer to another record. "" refers to none, so their columns hold NULL for it, as for
+// an absent or null member.
+bool is_reference_member(std::string_view member);
+
+// Creates the tables and indexes that exist at `version` and are not there yet, and clears the
+// reference columns that hold "" (as earlier versions wrote them).
 void create_tables(sqlite::Database& db, int version);
+
+// Whether the file carries Brindle's mark, none (a new file, a store made before the mark, or another
+// program's file), or another program's mark.
+enum class StoreMark { brindle, none, other };
+StoreMark store_mark(sqlite::Database& db);
+// Marks the file as a Brindle store, inside the transaction that makes or upgrades it.
+void mark_as_store(sqlite::Database& db);
+
+// Whether an unmarked file holds the tables a Brindle store of `version` has (each with its key and
+// record columns): how a store made before the mark is told from another program's file.
+bool has_store_tables(sqlite::Database& db, int version);
 
 } // namespace brindle

@@ -4,6 +4,7 @@
 #include "tests/support/temporary_directory.h"
 
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -52,6 +53,7 @@ TEST_P(SchemaUpgrade, OlderStoreOpensAtVersionNineWithClientsUpgraded) {
     auto store = Store::open(directory / "brindle.db", clock);
     auto db = sqlite::Database::open(directory / "brindle.db", sqlite::OpenMode::read_only);
     EXPECT_EQ(db.user_version(), 90);
+    EXPECT_EQ(store_mark(db), StoreMark::brindle);
     for (const auto& table : store_tables())
         EXPECT_TRUE(db.has_table(table.name)) << table.name;
 
@@ -129,16 +131,74 @@ TEST(SchemaUpgradeFailure, NewerStoreIsLeftUntouched) {
     EXPECT_FALSE(std::filesystem::exists(directory / "brindle.db-wal"));
 }
 
-TEST(SchemaUpgradeFailure, ForeignDatabaseIsRefused) {
+// Files of other programs are refused untouched, whatever version number they carry; a store from
+// before the mark is told apart by its tables.
+TEST(SchemaUpgradeFailure, ForeignFilesAreRefusedUntouched) {
+    struct Case {
+        const char* what;
+        std::function<void(sqlite::Database&)> make;
+    };
+    const Case cases[] = {
+        {"a table of its own", [](sqlite::Database& db) { db.exec("CREATE TABLE other (x)"); }},
+        {"an old-looking version number",
+         [](sqlite::Database& db) {
+             db.exec("CREATE TABLE other (x)");
+             db.set_user_version(50);
+         }},
+        {"a version number without tables", [](sqlite::Database& db) { db.set_user_version(10); }},
+        {"tables named as a store's without its columns",
+         [](sqlite::Database& db) {
+             for (const char* table : {"clients", "timeEntries", "mileageEntries", "invoices", "settings"})
+                 db.exec(std::string("CREATE TABLE \"") + table + "\" (x)");
+             db.set_user_version(10);
+         }},
+        {"another program's mark on a store's tables",
+         [](sqlite::Database& db) {
+             create_tables(db, 9);
+             db.set_user_version(90);
+             db.exec("PRAGMA application_id = 1234");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::TemporaryDirectory directory;
+        {
+            auto db = sqlite::Database::open(directory / "brindle.db", sqlite::OpenMode::read_write_create);
+            c.make(db);
+        }
+        std::string before = file_bytes(directory / "brindle.db");
+        FixedClock clock(0);
+        try {
+            Store::open(directory / "brindle.db", clock);
+            FAIL() << "opening should fail";
+        } catch (const Failure& failure) {
+            EXPECT_STREQ(failure.what(), "This file is not a Brindle data store.");
+        }
+        EXPECT_EQ(file_bytes(directory / "brindle.db"), before);
+    }
     testing::TemporaryDirectory directory;
+    std::ofstream(directory / "garbage.db") << "this is not a database at all, not even close to one";
+    FixedClock clock(0);
+    EXPECT_THROW(Store::open(directory / "garbage.db", clock), Failure);
+}
+
+// Earlier versions wrote "" into the column of an empty invoiceId; opening clears it, so that such an
+// entry counts as unbilled in every query as it does in every rule.
+TEST(SchemaUpgrade, EmptyReferencesHoldNoValue) {
+    testing::TemporaryDirectory directory;
+    build_old_store(directory / "brindle.db", 9, {});
     {
         auto db = sqlite::Database::open(directory / "brindle.db", sqlite::OpenMode::read_write_create);
-        db.exec("CREATE TABLE other (x)");
+        db.exec(R"(INSERT INTO timeEntries (id, doc, invoiceId) VALUES ('t', '{"id":"t","invoiceId":""}', ''))");
     }
     FixedClock clock(0);
-    EXPECT_THROW(Store::open(directory / "brindle.db", clock), Failure);
-    std::ofstream(directory / "garbage.db") << "this is not a database at all, not even close to one";
-    EXPECT_THROW(Store::open(directory / "garbage.db", clock), Failure);
+    auto store = Store::open(directory / "brindle.db", clock);
+    store->add("timeEntries", Json{{"id", "u"}, {"invoiceId", ""}});
+    store->read({"timeEntries"}, [](Transaction& t) {
+        Query unbilled;
+        unbilled.where = {Condition::absent("invoiceId")};
+        EXPECT_EQ(t.count("timeEntries", unbilled), 2);
+    });
 }
 
 } // namespace brindle

@@ -3,6 +3,7 @@
 #include "core/base/failure.h"
 #include "core/store/client_upgrades.h"
 #include "core/store/record_codec.h"
+#include "core/store/record_members.h"
 #include "core/store/schema.h"
 
 #include <cctype>
@@ -98,7 +99,8 @@ void Transaction::write_record(std::string_view table, const Json& record, bool 
     int position = 3;
     for (auto member : indexes) {
         auto value = record.find(std::string(member));
-        bind_member(statement, position++, value == record.end() ? Json(nullptr) : *value);
+        bool unset = value == record.end() || (is_reference_member(member) && !is_set(record, member));
+        bind_member(statement, position++, unset ? Json(nullptr) : *value);
     }
     try {
         statement.step();
@@ -275,21 +277,6 @@ std::optional<Key> Transaction::each_stored(std::string_view table, const std::o
 
 namespace {
 
-void upgrade_clients(sqlite::Database& db, int from_version) {
-    if (from_version >= current_schema_version)
-        return;
-    Transaction transaction(db, {"clients"}, Access::read_write);
-    for (Json client : transaction.all("clients")) {
-        bool changed = false;
-        if (from_version < 4)
-            changed |= upgrade_client_rates(client);
-        if (from_version < 9)
-            changed |= upgrade_client_contacts(client);
-        if (changed)
-            transaction.put("clients", client);
-    }
-}
-
 bool has_user_tables(sqlite::Database& db) {
     sqlite::Statement statement(
         db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
@@ -300,11 +287,15 @@ bool has_user_tables(sqlite::Database& db) {
 void refuse_unusable(sqlite::Database& db) {
     int raw_version = db.user_version();
     int version = raw_version / raw_versions_per_schema_version;
+    // An unmarked file is a store made before the mark only when it holds a store's tables.
+    StoreMark mark = store_mark(db);
+    bool unmarked_store = raw_version == 0 ? !has_user_tables(db)
+                                           : has_store_tables(db, version < current_schema_version ? version : current_schema_version);
+    if (mark == StoreMark::other || (mark == StoreMark::none && !unmarked_store))
+        throw Failure("This file is not a Brindle data store.");
     if (version > current_schema_version)
         throw Failure("This data was saved by a newer version of Brindle (schema v" +
                       std::to_string(version) + "). Please update Brindle to open it.");
-    if (raw_version == 0 && has_user_tables(db))
-        throw Failure("This file is not a Brindle data store.");
 }
 
 // Brings the file to the current schema in one transaction; on any failure the file stays as it was.
@@ -315,6 +306,8 @@ void prepare_schema(sqlite::Database& db) {
         // Indexes added since the store was made are created on the way in.
         db.exec("BEGIN IMMEDIATE");
         create_tables(db, current_schema_version);
+        if (store_mark(db) != StoreMark::brindle)
+            mark_as_store(db);
         db.exec("COMMIT");
         return;
     }
@@ -322,8 +315,11 @@ void prepare_schema(sqlite::Database& db) {
     db.exec("BEGIN IMMEDIATE");
     try {
         create_tables(db, current_schema_version);
-        if (raw_version != 0)
-            upgrade_clients(db, version);
+        if (raw_version != 0) {
+            Transaction transaction(db, {"clients"}, Access::read_write);
+            upgrade_clients(transaction, version);
+        }
+        mark_as_store(db);
         db.set_user_version(current_schema_version * raw_versions_per_schema_version);
         db.exec("COMMIT");
     } catch (const std::exception& error) {

@@ -8,21 +8,22 @@ namespace brindle {
 
 namespace {
 
-std::string message_of(const Failure& failure) {
-    std::string message = failure.what();
-    return message.empty() ? std::string(edit_failed_message) : message;
+// A Failure to report, with the generic text when it has none.
+[[noreturn]] void fail_with(const Failure& failure) {
+    if (std::string(failure.what()).empty())
+        throw Failure(std::string(edit_failed_message), failure.kind());
+    throw failure;
 }
 
-EditOutcome run(const std::function<void()>& action) {
+void run(const std::function<void()>& action) {
     try {
         action();
-        return {true, {}};
     } catch (const Failure& failure) {
-        return {false, message_of(failure)};
+        fail_with(failure);
     } catch (const std::exception& error) {
         log_line(std::string("A change under the edit lease failed: ") + error.what());
+        throw Failure(std::string(edit_failed_message));
     }
-    return {false, std::string(edit_failed_message)};
 }
 
 } // namespace
@@ -79,19 +80,24 @@ bool EditLease::holding() const {
     return m_holding;
 }
 
-EditOutcome EditLease::with_edit_lease(Store& store, const std::function<void()>& action) {
+void EditLease::with_edit_lease(Store& store, const std::function<void()>& action) {
+    LeaseAnswer answer = LeaseAnswer::skipped;
     try {
-        LeaseAnswer answer = acquire(store);
-        if (answer == LeaseAnswer::skipped)
-            return run(action);
-        if (answer == LeaseAnswer::held_by_other)
-            return {false, std::string(lease_held_message)};
+        answer = acquire(store);
     } catch (const Failure& failure) {
-        return {false, message_of(failure)};
+        fail_with(failure);
     }
-    EditOutcome outcome = run(action);
+    if (answer == LeaseAnswer::held_by_other)
+        throw Failure(std::string(lease_held_message), FailureKind::lease_refused);
+    if (answer == LeaseAnswer::skipped)
+        return run(action);
+    try {
+        run(action);
+    } catch (...) {
+        release();
+        throw;
+    }
     release();
-    return outcome;
 }
 
 } // namespace brindle

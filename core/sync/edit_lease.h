@@ -16,13 +16,6 @@ class Store;
 enum class LeaseAnswer { skipped, acquired, held_by_other };
 std::string_view lease_answer_name(LeaseAnswer answer);
 
-// The end of a single change run under the lease: whether it completed and, when not, the message
-// for the screen.
-struct EditOutcome {
-    bool completed = false;
-    std::string message;
-};
-
 inline constexpr std::string_view lease_held_message = "Being edited on another device. Try again shortly.";
 inline constexpr std::string_view edit_failed_message = "Failed to sync";
 
@@ -42,11 +35,12 @@ class EditLease {
     void release();
     bool holding() const;
 
-    // Runs `action` under the lease: at once when no lease is needed; not at all when another device
-    // holds it or the lease cannot be had; otherwise between acquiring and releasing, the release
-    // happening whether the action succeeds or fails. A Failure's message is reported ("Failed to
-    // sync" when it has none); the action then counts as not completed.
-    EditOutcome with_edit_lease(Store& store, const std::function<void()>& action);
+    // Runs `action` under the lease: at once when no lease is needed; otherwise between acquiring and
+    // releasing, the release happening whether the action succeeds or fails. Fails without running it
+    // when another device holds the lease (kind `lease_refused`) or the lease cannot be had. A Failure
+    // of the action passes on ("Failed to sync" when it has no text); anything else it throws is logged
+    // and becomes the Failure "Failed to sync".
+    void with_edit_lease(Store& store, const std::function<void()>& action);
 
   private:
     mutable std::mutex m_mutex;

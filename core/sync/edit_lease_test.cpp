@@ -3,6 +3,7 @@
 #include "core/sync/edit_lease.h"
 #include "tests/support/temporary_directory.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -42,6 +43,22 @@ class EditLeaseTest : public ::testing::Test {
     void connect() { store->put("connections", Json{{"id", "google"}, {"email", "me@example.test"}}); }
 };
 
+// How a change under the lease ended: completed, or the Failure's message and kind.
+struct Ending {
+    bool completed = true;
+    std::string message;
+    FailureKind kind = FailureKind::failed;
+};
+
+Ending ending_of(EditLease& lease, Store& store, const std::function<void()>& action) {
+    try {
+        lease.with_edit_lease(store, action);
+        return {};
+    } catch (const Failure& failure) {
+        return {false, failure.what(), failure.kind()};
+    }
+}
+
 } // namespace
 
 TEST_F(EditLeaseTest, NoLeaseWithoutAProviderOrAnAccount) {
@@ -63,13 +80,13 @@ TEST_F(EditLeaseTest, NoLeaseWithoutAProviderOrAnAccount) {
         EditLease lease(c.with_provider ? &provider : nullptr);
         EXPECT_EQ(lease.acquire(*store), LeaseAnswer::skipped);
         bool ran = false;
-        EditOutcome outcome = lease.with_edit_lease(*store, [&ran] { ran = true; });
+        EXPECT_TRUE(ending_of(lease, *store, [&ran] { ran = true; }).completed);
         EXPECT_TRUE(ran);
-        EXPECT_TRUE(outcome.completed);
-        EXPECT_EQ(outcome.message, "");
-        outcome = lease.with_edit_lease(*store, [] { throw Failure("Invoice not found"); });
-        EXPECT_FALSE(outcome.completed);
-        EXPECT_EQ(outcome.message, "Invoice not found");
+        Ending ending = ending_of(lease, *store,
+                                  [] { throw Failure("Invoice not found", FailureKind::not_found); });
+        EXPECT_FALSE(ending.completed);
+        EXPECT_EQ(ending.message, "Invoice not found");
+        EXPECT_EQ(ending.kind, FailureKind::not_found);
         lease.release();
         EXPECT_EQ(provider.acquisitions + provider.releases, 0);
     }
@@ -168,7 +185,7 @@ TEST_F(EditLeaseTest, SingleChangeUnderTheLease) {
         EditLease lease(&fake);
         bool ran = false;
         bool held_while_running = false;
-        EditOutcome outcome = lease.with_edit_lease(*store, [&] {
+        Ending ending = ending_of(lease, *store, [&] {
             ran = true;
             held_while_running = lease.holding();
             if (c.action_failure)
@@ -176,8 +193,11 @@ TEST_F(EditLeaseTest, SingleChangeUnderTheLease) {
         });
         EXPECT_EQ(ran, c.ran);
         EXPECT_EQ(held_while_running, c.ran);
-        EXPECT_EQ(outcome.completed, c.completed);
-        EXPECT_EQ(outcome.message, c.message);
+        EXPECT_EQ(ending.completed, c.completed);
+        EXPECT_EQ(ending.message, c.message);
+        if (c.answer == LeaseResult::held_by_other) {
+            EXPECT_EQ(ending.kind, FailureKind::lease_refused);
+        }
         EXPECT_EQ(fake.releases, c.releases);
         EXPECT_FALSE(lease.holding());
     }

@@ -5,7 +5,7 @@
 #include "server/api.h"
 #include "server/store_host.h"
 
-#include <cstdlib>
+#include <charconv>
 
 namespace brindle {
 
@@ -16,17 +16,15 @@ int integer_query(const http::Request& request, const std::string& name, int fal
     auto text = request.query_value(name);
     if (!text)
         return fallback;
-    char* end = nullptr;
-    long value = std::strtol(text->c_str(), &end, 10);
-    if (end == text->c_str() || value < -1000 || value > 1000)
+    int value = 0;
+    auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
+    if (error != std::errc() || value < -1000 || value > 1000)
         return fallback;
-    return static_cast<int>(value);
+    return value;
 }
 
-std::string saved_id(std::optional<std::string> id) {
-    if (!id)
-        throw NotFound("There is no such client.");
-    return *id;
+[[noreturn]] void no_such_client() {
+    throw Failure(std::string(no_such_client_message), FailureKind::not_found);
 }
 
 std::string typed_confirmation(const Json& body) {
@@ -38,12 +36,6 @@ std::string typed_confirmation(const Json& body) {
     return confirmation->get<std::string>();
 }
 
-ClientForm form_of(const http::Request& request) {
-    ClientForm form = client_form_from_json(request_json(request));
-    if (auto error = client_form_error(form))
-        throw Invalid(*error);
-    return form;
-}
 
 } // namespace
 
@@ -65,34 +57,33 @@ void add_client_routes(RouteTable& routes, ApiContext& context) {
     routes.json("GET", "/api/clients/([^/]+)", [&context](const http::Request& request) {
         auto form = load_client_form(context.stores.store(), request.captures.at(0));
         if (!form)
-            throw NotFound("There is no such client.");
+            no_such_client();
         return client_form_json(*form);
     });
 
     routes.json("POST", "/api/clients", [&context](const http::Request& request) {
-        ClientForm form = form_of(request);
+        ClientForm form = client_form_from_json(request_json(request));
         form.id.clear();
-        return Json{{"id", saved_id(save_client(context.stores.store(), form))}};
+        return Json{{"id", save_client(context.stores.store(), form)}};
     });
 
     routes.json("PUT", "/api/clients/([^/]+)", [&context](const http::Request& request) {
-        ClientForm form = form_of(request);
+        ClientForm form = client_form_from_json(request_json(request));
         form.id = request.captures.at(0);
-        return Json{{"id", saved_id(save_client(context.stores.store(), form))}};
+        return Json{{"id", save_client(context.stores.store(), form)}};
     });
 
     routes.json("GET", "/api/clients/([^/]+)/deletion", [&context](const http::Request& request) {
         auto view = client_deletion_view(context.stores.store(), request.captures.at(0));
         if (!view)
-            throw NotFound("There is no such client.");
+            no_such_client();
         return *view;
     });
 
     routes.json("DELETE", "/api/clients/([^/]+)", [&context](const http::Request& request) {
         if (typed_confirmation(request_json(request)) != deletion_confirmation)
-            throw Invalid(std::string(deletion_confirmation_message));
-        if (!delete_client(context.stores.store(), request.captures.at(0)))
-            throw NotFound("There is no such client.");
+            throw Failure(std::string(deletion_confirmation_message), FailureKind::invalid);
+        delete_client(context.stores.store(), request.captures.at(0));
         return Json::object();
     });
 

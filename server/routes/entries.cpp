@@ -11,7 +11,7 @@ namespace {
 WorkKind kind_of(const std::string& name) {
     auto kind = work_kind_named(name);
     if (!kind)
-        throw NotFound("There is no such kind of entry.");
+        throw Failure("There is no such kind of entry.", FailureKind::not_found);
     return *kind;
 }
 
@@ -24,13 +24,6 @@ std::string date_in(const Json& body) {
     return date->get<std::string>();
 }
 
-Json answer(const EntryResult& result) {
-    if (result.outcome == EntryOutcome::missing)
-        throw NotFound("There is no such entry.");
-    if (result.outcome == EntryOutcome::refused)
-        throw Invalid(result.message);
-    return Json{{"id", result.id}};
-}
 
 } // namespace
 
@@ -51,34 +44,34 @@ void add_entry_routes(RouteTable& routes, ApiContext& context) {
         WorkKind kind = kind_of(request.captures.at(0));
         auto view = entry_view(context.stores.store(), kind, request.captures.at(1));
         if (!view)
-            throw NotFound("There is no such entry.");
+            throw Failure("There is no such entry.", FailureKind::not_found);
         return *view;
     });
 
     routes.json("POST", "/api/entries/([^/]+)", [&context](const http::Request& request) {
         WorkKind kind = kind_of(request.captures.at(0));
         EntryForm form = entry_form_from_json(request_json(request));
-        return answer(save_entry(context.stores.store(), kind, "", form));
+        return Json{{"id", save_entry(context.stores.store(), kind, "", form)}};
     });
 
     routes.json("PUT", "/api/entries/([^/]+)/([^/]+)", [&context](const http::Request& request) {
         WorkKind kind = kind_of(request.captures.at(0));
         EntryForm form = entry_form_from_json(request_json(request));
-        return answer(save_entry(context.stores.store(), kind, request.captures.at(1), form));
+        return Json{{"id", save_entry(context.stores.store(), kind, request.captures.at(1), form)}};
     });
 
     routes.json("POST", "/api/entries/([^/]+)/([^/]+)/delete-check",
                 [&context](const http::Request& request) {
                     WorkKind kind = kind_of(request.captures.at(0));
-                    answer(delete_entry(context.stores.store(), kind, request.captures.at(1),
-                                        date_in(request_json(request)), Deletion::check_only));
+                    delete_entry(context.stores.store(), kind, request.captures.at(1),
+                                 date_in(request_json(request)), Deletion::check_only);
                     return Json::object();
                 });
 
     routes.json("DELETE", "/api/entries/([^/]+)/([^/]+)", [&context](const http::Request& request) {
         WorkKind kind = kind_of(request.captures.at(0));
-        answer(delete_entry(context.stores.store(), kind, request.captures.at(1),
-                            date_in(request_json(request)), Deletion::remove));
+        delete_entry(context.stores.store(), kind, request.captures.at(1), date_in(request_json(request)),
+                     Deletion::remove);
         return Json::object();
     });
 }

@@ -2,6 +2,8 @@
 #include "server/api.h"
 #include "server/store_host.h"
 
+#include <charconv>
+
 namespace brindle {
 
 // GET /api/log: the Log tab.
@@ -20,9 +22,9 @@ void add_log_routes(RouteTable& routes, ApiContext& context) {
         filters.status = request.query_value("status").value_or("all");
         filters.type = request.query_value("type").value_or("all");
         if (auto limit = request.query_value("limit")) {
-            char* end = nullptr;
-            long long value = std::strtoll(limit->c_str(), &end, 10);
-            if (limit->empty() || *end != '\0' || value < 1)
+            long long value = 0;
+            auto [end, error] = std::from_chars(limit->data(), limit->data() + limit->size(), value);
+            if (error != std::errc() || end != limit->data() + limit->size() || value < 1)
                 throw Failure("The number of entries to show must be a whole number above 0.");
             filters.limit = value;
         }

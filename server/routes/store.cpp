@@ -7,7 +7,7 @@ namespace brindle {
 void add_store_routes(RouteTable& routes, ApiContext& context) {
     routes.json("POST", "/api/store/open", [&context](const http::Request&) {
         if (auto failure = context.stores.open())
-            throw StoreUnavailable(*failure);
+            throw Failure(*failure, FailureKind::unavailable);
         return Json::object();
     });
 }

@@ -12,6 +12,7 @@ import queue
 import re
 import shutil
 import signal
+import sqlite3
 import subprocess
 import tempfile
 import threading
@@ -251,6 +252,30 @@ class WindowTest(unittest.TestCase):
             time.sleep(0.1)
         self.assertIn("Dashboard", text)
         self.assertIn("Settings", text)
+
+
+class LocaleTest(unittest.TestCase):
+    def test_a_decimal_comma_locale_does_not_change_the_amounts_stored(self):
+        locales = subprocess.run(["locale", "-a"], capture_output=True, text=True, check=True).stdout.split()
+        self.assertIn("de_DE.utf8", locales, "scripts/deps test generates the locale")
+        window = Window(extra_env={"LANG": "de_DE.UTF-8", "LC_ALL": "", "LC_NUMERIC": ""})
+        try:
+            window.run(FIRST_SCREEN)
+            saved = window.run("""const form = await (await fetch("/api/clients/new")).json();
+                form.name = "Decimal Ltd"; form.rates[0].amount = "12.50";
+                const answer = await fetch("/api/clients", { method: "POST", body: JSON.stringify(form),
+                    headers: { "Content-Type": "application/json" } });
+                const { id } = await answer.json();
+                return (await (await fetch("/api/clients/" + id)).json()).rates[0].amount;""")
+            self.assertEqual(saved, "12.50")
+            db = sqlite3.connect(Path(window.data_dir) / "brindle.db")
+            try:
+                stored = db.execute("SELECT json_extract(doc, '$.hourlyRates[0].rateInPence') FROM clients").fetchall()
+            finally:
+                db.close()
+            self.assertEqual(stored, [(1250,)])
+        finally:
+            self.assertEqual(window.close(), 0)
 
 
 class BrowserTest(unittest.TestCase):
