@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/format/money.h"
-#include "core/store/seeding.h"
 #include "core/store/record_members.h"
+#include "core/store/seeding.h"
 #include "core/store/value.h"
 
 #include <functional>
