@@ -311,7 +311,7 @@ describe("entry checks", () => {
     });
   });
 
-  it("refuses to delete an entry dated in a closed year, and saves it once moved to an open year", async () => {
+  it("refuses to delete, change or move out an entry dated in a closed year", async () => {
     const store = clientsStore()
       .closedYear("2024/25")
       .time({
@@ -342,15 +342,8 @@ describe("entry checks", () => {
 
       await form.saveExpectingError(closedYearMessage);
       await form.date.fill("2025-06-10");
-      await form.saveAndLeave();
-      const log = new LogHomePage(form.page);
-      await log.logTimeButton.waitFor();
-      expect(await log.rows("Unbilled")).toEqual([
-        expect.objectContaining({
-          description: "Old work",
-          detail: "Bolt & Co · 1h",
-        }),
-      ]);
+      await form.saveExpectingError(closedYearMessage);
+      expect(form.path()).toBe("/log/time/t-closed/edit");
       await form.page.context().close();
     });
   });
