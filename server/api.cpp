@@ -49,7 +49,7 @@ Json request_json(const http::Request& request) {
         return Json::object();
     auto json = read_json(request.body, deepest);
     if (!json)
-        throw Invalid("The request could not be read.");
+        throw Failure("The request could not be read.", FailureKind::invalid);
     return std::move(*json);
 }
 

@@ -6,8 +6,8 @@
 
 namespace brindle {
 
-// What the frame around every screen shows (GET /api/frame); throws StoreUnavailable when the store
-// is not open.
+// What the frame around every screen shows (GET /api/frame); fails as unavailable when the store is
+// not open.
 Json frame_view(ApiContext& context);
 
 // Writes the frame into the page's `first-frame` data element, so the first screen needs no request
