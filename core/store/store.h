@@ -131,6 +131,7 @@ class Transaction {
 
   private:
     friend class BulkInsert;
+    friend class BulkLoad;
     void require(std::string_view table, Access access) const;
     std::string where_clause(std::string_view table, const Query& query, std::vector<Json>& parameters) const;
     void write_record(std::string_view table, const Json& record, bool replace);
