@@ -129,8 +129,9 @@ void add_receipts(Store& store, int receipts, Instant today) {
 }
 
 void print_row(const char* what, double megabytes, const Measure& m) {
-    std::printf("%-8s %10.1f %8.2f %10.1f %10.1f %10.1f%s\n", what, megabytes, m.seconds,
-                megabytes / m.seconds, m.peak_mb, m.heap_mb, m.ok ? "" : "  (failed)");
+    std::printf("%-8s %10.1f %8.2f %10.1f %8.2f %10.1f %10.1f %10.1f%s\n", what, megabytes, m.seconds,
+                megabytes / m.seconds, m.command_seconds, megabytes / m.command_seconds, m.peak_mb, m.heap_mb,
+                m.ok ? "" : "  (failed)");
 }
 
 int run(int receipts, std::filesystem::path directory) {
