@@ -1,5 +1,6 @@
 // Whole-store copies as `brindle export` and `brindle import` make them: for each, the document's
-// size, the time, the throughput, the peak memory of the process and its peak heap.
+// size, the time and throughput (of the whole process and of the command alone), the peak memory of
+// the process and its peak heap.
 //
 //   build/bench/exchange_bench [--receipts N] [--dir DIR]
 //
@@ -47,18 +48,21 @@ int run_measured(const std::vector<std::string>& arguments) {
     });
     std::ostringstream out;
     std::ostringstream err;
+    auto start = std::chrono::steady_clock::now();
     int status = run_command_line(arguments, out, err);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     done = true;
     sampler.join();
     peak = std::max(peak, heap_in_use());
     if (status != 0)
         std::cerr << err.str();
-    std::cout << peak << std::endl;
+    std::cout << peak << " " << seconds << std::endl;
     return status;
 }
 
 struct Measure {
-    double seconds = 0;
+    double seconds = 0;         // the whole process
+    double command_seconds = 0; // the command, without starting the process
     double peak_mb = 0;
     double heap_mb = 0;
     bool ok = false;
@@ -94,7 +98,10 @@ Measure measure(const std::vector<std::string>& arguments) {
     Measure result;
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     result.peak_mb = static_cast<double>(usage.ru_maxrss) / 1024;
-    result.heap_mb = std::atof(printed.c_str()) / (1024 * 1024);
+    std::istringstream figures(printed);
+    double heap = 0;
+    figures >> heap >> result.command_seconds;
+    result.heap_mb = heap / (1024 * 1024);
     result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return result;
 }
@@ -122,8 +129,9 @@ void add_receipts(Store& store, int receipts, Instant today) {
 }
 
 void print_row(const char* what, double megabytes, const Measure& m) {
-    std::printf("%-8s %10.1f %8.2f %10.1f %10.1f %10.1f%s\n", what, megabytes, m.seconds,
-                megabytes / m.seconds, m.peak_mb, m.heap_mb, m.ok ? "" : "  (failed)");
+    std::printf("%-8s %10.1f %8.2f %10.1f %8.2f %10.1f %10.1f %10.1f%s\n", what, megabytes, m.seconds,
+                megabytes / m.seconds, m.command_seconds, megabytes / m.command_seconds, m.peak_mb, m.heap_mb,
+                m.ok ? "" : "  (failed)");
 }
 
 int run(int receipts, std::filesystem::path directory) {
@@ -145,7 +153,9 @@ int run(int receipts, std::filesystem::path directory) {
     std::filesystem::remove_all(imported);
     Measure import = measure({"import", document.string(), "--data-dir", imported.string()});
 
-    std::printf("%-8s %10s %8s %10s %10s %10s\n", "", "document", "seconds", "MB/s", "peak MB", "heap MB");
+    // The process figures include starting the executable; the command figures leave that out.
+    std::printf("%-8s %10s %8s %10s %8s %10s %10s %10s\n", "", "MB", "process", "MB/s", "command", "MB/s",
+                "peak MB", "heap MB");
     print_row("export", megabytes, exported);
     print_row("import", megabytes, import);
     return exported.ok && import.ok ? 0 : 1;

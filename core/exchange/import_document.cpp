@@ -227,6 +227,7 @@ void replace_content(Store& store, const Json& tables, const std::vector<TableEn
             if (table.name != connections_table)
                 transaction.clear(table.name);
         }
+        BulkLoad load(transaction);
         RowWriter writer(transaction, entries);
         feed(writer);
         check_row_counts(tables, entries);

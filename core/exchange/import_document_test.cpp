@@ -233,13 +233,13 @@ TEST_F(ImportDocumentTest, DocumentLargerThanTheMemoryCeilingImports) {
                 << receipt << "\"}";
         out << "]}]}}";
     }
-    const auto document_size = std::filesystem::file_size(directory / "large.json");
+    ASSERT_GT(std::filesystem::file_size(directory / "large.json"), 80'000'000u);
     store.reset();
 
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        // The ceiling: what the process has mapped now plus a third of the document.
+        // The ceiling: what the process has mapped now plus 40 MB, well under the document's size.
         std::ifstream status("/proc/self/status");
         std::string line;
         std::size_t mapped_kb = 0;
@@ -247,7 +247,7 @@ TEST_F(ImportDocumentTest, DocumentLargerThanTheMemoryCeilingImports) {
             if (line.starts_with("VmSize:"))
                 mapped_kb = std::stoul(line.substr(7));
         rlimit limit{};
-        limit.rlim_cur = limit.rlim_max = mapped_kb * 1024 + document_size / 3;
+        limit.rlim_cur = limit.rlim_max = mapped_kb * 1024 + 40 * 1024 * 1024;
         ::setrlimit(RLIMIT_AS, &limit);
         try {
             auto opened = Store::open(directory / "brindle.db", clock);

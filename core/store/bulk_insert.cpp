@@ -38,6 +38,18 @@ void bind_column(sqlite::Statement& statement, int position, const Json& value) 
 
 } // namespace
 
+BulkLoad::BulkLoad(Transaction& transaction) : m_db(transaction.m_db) {
+    sqlite::Statement statement(m_db, "PRAGMA cache_size");
+    statement.step();
+    m_cache_size = statement.column_int(0);
+    m_db.exec("PRAGMA cache_size = -16384");
+}
+
+BulkLoad::~BulkLoad() {
+    sqlite3_exec(m_db.handle(), ("PRAGMA cache_size = " + std::to_string(m_cache_size)).c_str(), nullptr,
+                 nullptr, nullptr);
+}
+
 BulkInsert::BulkInsert(Transaction& transaction, std::string_view table)
     : m_table(table),
       m_statement((transaction.require(table, Access::read_write), transaction.m_db), insert_sql(table)) {

@@ -2,10 +2,25 @@
 
 #include "core/store/store.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace brindle {
+
+// While it lives, gives the transaction's connection a page cache large enough for the indexes of
+// a whole-store copy to stay in memory (a fixed size, whatever the size of the copy).
+class BulkLoad {
+  public:
+    explicit BulkLoad(Transaction& transaction);
+    ~BulkLoad();
+    BulkLoad(const BulkLoad&) = delete;
+    BulkLoad& operator=(const BulkLoad&) = delete;
+
+  private:
+    sqlite::Database& m_db;
+    std::int64_t m_cache_size;
+};
 
 // Adds many records to one table of a read-write transaction through one prepared statement, for
 // whole-store copies. Like Transaction::add, a record whose key exists fails (and so aborts the

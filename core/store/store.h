@@ -67,6 +67,7 @@ class Transaction {
 
   private:
     friend class BulkInsert;
+    friend class BulkLoad;
     void require(std::string_view table, Access access) const;
     // Checks the tables the query reads besides its own.
     void require_query(std::string_view table, const Query& query) const;
