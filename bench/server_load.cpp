@@ -121,6 +121,8 @@ void run_client(const Target& target, int number, Clock::time_point end, Results
     // A save is the new-client form the page fetches, filled in.
     connection->send(target.request(cookie, "GET", "/api/clients/new"));
     nlohmann::json form = nlohmann::json::parse(connection->read().body, nullptr, false);
+    for (auto& rate : form["rates"])
+        rate["amount"] = "50.00";
     for (long i = 0; Clock::now() < end; ++i) {
         bool save = i % 10 == 9;
         if (save)
