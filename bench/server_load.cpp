@@ -65,6 +65,16 @@ long resident_kilobytes() {
     return 0;
 }
 
+// Every "id" anywhere in a view.
+void collect_ids(const nlohmann::json& value, std::set<std::string>& ids) {
+    if (value.is_object())
+        if (auto id = value.find("id"); id != value.end() && id->is_string())
+            ids.insert(id->get<std::string>());
+    if (value.is_structured())
+        for (const auto& item : value)
+            collect_ids(item, ids);
+}
+
 struct Target {
     int port = 0;
     std::string token;
@@ -108,11 +118,16 @@ void run_client(const Target& target, int number, Clock::time_point end, Results
     long unanswered = 0;
     long failed = 0;
     auto connection = std::make_unique<RawConnection>(target.port);
+    // A save is the new-client form the page fetches, filled in.
+    connection->send(target.request(cookie, "GET", "/api/clients/new"));
+    nlohmann::json form = nlohmann::json::parse(connection->read().body, nullptr, false);
+    for (auto& rate : form["rates"])
+        rate["amount"] = "50.00";
     for (long i = 0; Clock::now() < end; ++i) {
         bool save = i % 10 == 9;
-        std::string raw = save ? target.request(cookie, "POST", "/api/clients",
-                                                R"({"name":"Load )" + std::to_string(number) + "-" +
-                                                    std::to_string(i) + R"("})")
+        if (save)
+            form["name"] = "Load " + std::to_string(number) + "-" + std::to_string(i);
+        std::string raw = save ? target.request(cookie, "POST", "/api/clients", form.dump())
                                : target.request(cookie, "GET", views[i % 4]);
         auto started = Clock::now();
         RawAnswer answer;
@@ -129,7 +144,7 @@ void run_client(const Target& target, int number, Clock::time_point end, Results
             continue;
         }
         if (save)
-            ids.push_back(nlohmann::json::parse(answer.body).value("id", ""));
+            ids.push_back(nlohmann::json::parse(answer.body, nullptr, false).value("id", ""));
         if (answer.headers["connection"] == "close")
             connection = std::make_unique<RawConnection>(target.port);
     }
@@ -206,8 +221,7 @@ int main(int argc, char** argv) {
     RawConnection check(target.port);
     check.send(target.request(cookie, "GET", "/api/clients"));
     std::set<std::string> stored;
-    for (const auto& row : nlohmann::json::parse(check.read(std::chrono::seconds(30)).body))
-        stored.insert(row.value("id", ""));
+    collect_ids(nlohmann::json::parse(check.read(std::chrono::seconds(30)).body, nullptr, false), stored);
     long lost = std::count_if(results.saved_ids.begin(), results.saved_ids.end(),
                               [&](const std::string& id) { return !stored.count(id); });
 
