@@ -4,6 +4,8 @@
 #include "core/store/record_codec.h"
 #include "core/store/schema.h"
 
+#include <sqlite3.h>
+
 namespace brindle {
 
 namespace {

@@ -323,8 +323,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
         if (same_name(m_request.header("Expect"), "100-continue")) {
             m_continue = "HTTP/1.1 100 Continue\r\n\r\n";
             asio::async_write(m_stream, asio::buffer(m_continue),
-                              [self = shared_from_this()](beast::error_code error, std::size_t) {
-                                  if (error)
+                              [self = shared_from_this()](beast::error_code written, std::size_t) {
+                                  if (written)
                                       return self->close();
                                   self->read_body();
                               });
