@@ -207,7 +207,7 @@ namespace {
 class Connection;
 
 struct Core {
-    explicit Core(Limits limits) : limits(limits) { poster->io = &io; }
+    explicit Core(Limits chosen) : limits(chosen) { poster->io = &io; }
 
     ~Core() {
         {
