@@ -55,8 +55,13 @@ TEST(AccessGuard, AnswersEachKindOfRequest) {
          request("DELETE", "/api/x",
                  {{"Host", "127.0.0.1:4100"}, {"Cookie", cookie}, {"Origin", "http://localhost:9"}}),
          403},
-        {"token exchange", request("GET", "/", {{"Host", "127.0.0.1:4100"}}, {{"token", "secret"}}), 302},
+        {"token with the page", request("GET", "/", {{"Host", "127.0.0.1:4100"}}, {{"token", "secret"}}),
+         std::nullopt},
+        {"token elsewhere", request("GET", "/invoices", {{"Host", "127.0.0.1:4100"}}, {{"token", "secret"}}),
+         302},
         {"wrong token", request("GET", "/", {{"Host", "127.0.0.1:4100"}}, {{"token", "secreT"}}), 401},
+        {"wrong token elsewhere",
+         request("GET", "/invoices", {{"Host", "127.0.0.1:4100"}}, {{"token", "secreT"}}), 401},
     };
     for (const auto& c : cases) {
         auto answer = guard.check(c.request);
@@ -66,11 +71,23 @@ TEST(AccessGuard, AnswersEachKindOfRequest) {
 
 TEST(AccessGuard, TokenExchangeSetsAStrictHttpOnlyCookie) {
     AccessGuard guard("secret", 4100);
-    auto answer = guard.check(request("GET", "/", {{"Host", "127.0.0.1:4100"}}, {{"token", "secret"}}));
+    const std::string strict = "brindle_session_4100=secret; Path=/; HttpOnly; SameSite=Strict";
+    auto host = std::vector<std::pair<std::string, std::string>>{{"Host", "127.0.0.1:4100"}};
+
+    // Elsewhere than the page, a redirect that drops the token and keeps the rest of the query.
+    auto answer = guard.check(request("GET", "/invoices", host, {{"token", "secret"}, {"tab", "open"}}));
     ASSERT_TRUE(answer);
     std::map<std::string, std::string> headers(answer->headers.begin(), answer->headers.end());
-    EXPECT_EQ(headers["Location"], "/");
-    EXPECT_EQ(headers["Set-Cookie"], "brindle_session_4100=secret; Path=/; HttpOnly; SameSite=Strict");
+    EXPECT_EQ(headers["Location"], "/invoices?tab=open");
+    EXPECT_EQ(headers["Set-Cookie"], strict);
+
+    // The page answers with the cookie itself, only for the right token on a GET of "/".
+    EXPECT_EQ(guard.session_cookie_for(request("GET", "/", host, {{"token", "secret"}})), strict);
+    EXPECT_EQ(guard.session_cookie_for(request("GET", "/", host, {{"token", "secreT"}})), std::nullopt);
+    EXPECT_EQ(guard.session_cookie_for(request("GET", "/", host)), std::nullopt);
+    EXPECT_EQ(guard.session_cookie_for(request("POST", "/", host, {{"token", "secret"}})), std::nullopt);
+    EXPECT_EQ(guard.session_cookie_for(request("GET", "/invoices", host, {{"token", "secret"}})),
+              std::nullopt);
 }
 
 } // namespace brindle
