@@ -88,10 +88,11 @@ std::optional<http::Response> AccessGuard::check(const http::Request& request) c
     if (auto offered = request.query_value("token"); offered && request.method == "GET") {
         if (!same_secret(*offered, m_token))
             return error_response(401, "unauthorized", "This address has expired. Open Brindle again.");
+        if (request.path == "/")
+            return std::nullopt; // the page itself sets the cookie: see session_cookie_for
         http::Response redirect{302, "text/plain", "", {}};
         redirect.headers.emplace_back("Location", without_token(request));
-        redirect.headers.emplace_back("Set-Cookie", cookie_name() + "=" + new_session() +
-                                                        "; Path=/; HttpOnly; SameSite=Strict");
+        redirect.headers.emplace_back("Set-Cookie", session_cookie());
         redirect.headers.emplace_back("Cache-Control", "no-store");
         return redirect;
     }
@@ -105,9 +106,20 @@ std::optional<http::Response> AccessGuard::check(const http::Request& request) c
     return std::nullopt;
 }
 
+std::string AccessGuard::session_cookie() const {
+    return cookie_name() + "=" + new_session() + "; Path=/; HttpOnly; SameSite=Strict";
+}
+
+std::optional<std::string> AccessGuard::session_cookie_for(const http::Request& request) const {
+    auto offered = request.query_value("token");
+    if (request.method != "GET" || request.path != "/" || !offered || !same_secret(*offered, m_token))
+        return std::nullopt;
+    return session_cookie();
+}
+
 bool AccessGuard::signed_in(const http::Request& request) const {
     auto cookie = request.cookie(cookie_name());
-    return cookie && same_secret(*cookie, m_token);
+    return cookie && is_session(*cookie);
 }
 
 } // namespace brindle

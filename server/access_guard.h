@@ -20,6 +20,10 @@ class AccessGuard {
     // A refusal or the token exchange; nothing when the request may go on to its route.
     std::optional<http::Response> check(const http::Request& request) const;
 
+    // The Set-Cookie value for a GET of the page ("/") with this launch's token: the page answers
+    // with the cookie itself, so the window's first load needs no redirect.
+    std::optional<std::string> session_cookie_for(const http::Request& request) const;
+
     // Whether the request carries this launch's session cookie.
     bool signed_in(const http::Request& request) const;
 
@@ -31,6 +35,7 @@ class AccessGuard {
     bool is_own_origin(const std::string& origin) const;
     bool is_session(const std::string& value) const;
     std::string new_session() const;
+    std::string session_cookie() const;
 
     std::string m_token;
     int m_port;

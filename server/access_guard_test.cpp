@@ -19,10 +19,9 @@ http::Request request(std::string method, std::string path,
 
 // The session cookie the token exchange hands out.
 std::string sign_in(const AccessGuard& guard) {
-    auto answer = guard.check(request("GET", "/", {{"Host", "127.0.0.1:4100"}}, {{"token", "secret"}}));
-    std::map<std::string, std::string> headers(answer->headers.begin(), answer->headers.end());
-    const std::string& set_cookie = headers["Set-Cookie"];
-    return set_cookie.substr(0, set_cookie.find(';'));
+    auto set_cookie = guard.session_cookie_for(
+        request("GET", "/", {{"Host", "127.0.0.1:4100"}}, {{"token", "secret"}}));
+    return set_cookie ? set_cookie->substr(0, set_cookie->find(';')) : std::string();
 }
 
 } // namespace
@@ -77,8 +76,13 @@ TEST(AccessGuard, AnswersEachKindOfRequest) {
          request("DELETE", "/api/x",
                  {{"Host", "127.0.0.1:4100"}, {"Cookie", cookie}, {"Origin", "http://localhost:9"}}),
          403},
-        {"token exchange", request("GET", "/", {{"Host", "127.0.0.1:4100"}}, {{"token", "secret"}}), 302},
+        {"token with the page", request("GET", "/", {{"Host", "127.0.0.1:4100"}}, {{"token", "secret"}}),
+         std::nullopt},
+        {"token elsewhere", request("GET", "/invoices", {{"Host", "127.0.0.1:4100"}}, {{"token", "secret"}}),
+         302},
         {"wrong token", request("GET", "/", {{"Host", "127.0.0.1:4100"}}, {{"token", "secreT"}}), 401},
+        {"wrong token elsewhere",
+         request("GET", "/invoices", {{"Host", "127.0.0.1:4100"}}, {{"token", "secreT"}}), 401},
     };
     for (const auto& c : cases) {
         auto answer = guard.check(c.request);
@@ -88,22 +92,38 @@ TEST(AccessGuard, AnswersEachKindOfRequest) {
 
 TEST(AccessGuard, TokenExchangeSetsAFreshStrictHttpOnlySession) {
     AccessGuard guard("secret", 4100);
-    auto answer = guard.check(request("GET", "/", {{"Host", "127.0.0.1:4100"}}, {{"token", "secret"}}));
+    const std::string strict_attributes = "; Path=/; HttpOnly; SameSite=Strict";
+    auto host = std::vector<std::pair<std::string, std::string>>{{"Host", "127.0.0.1:4100"}};
+
+    // Elsewhere than the page, a redirect that drops the token and keeps the rest of the query.
+    auto answer = guard.check(request("GET", "/invoices", host, {{"token", "secret"}, {"tab", "open"}}));
     ASSERT_TRUE(answer);
     std::map<std::string, std::string> headers(answer->headers.begin(), answer->headers.end());
-    EXPECT_EQ(headers["Location"], "/");
+    EXPECT_EQ(headers["Location"], "/invoices?tab=open");
     const std::string& set_cookie = headers["Set-Cookie"];
     EXPECT_TRUE(set_cookie.starts_with("brindle_session_4100=")) << set_cookie;
-    EXPECT_TRUE(set_cookie.ends_with("; Path=/; HttpOnly; SameSite=Strict")) << set_cookie;
+    EXPECT_TRUE(set_cookie.ends_with(strict_attributes)) << set_cookie;
     EXPECT_EQ(set_cookie.find("secret"), std::string::npos);
+
+    // The page answers with the cookie itself, only for the right token on a GET of "/".
+    auto on_page = guard.session_cookie_for(request("GET", "/", host, {{"token", "secret"}}));
+    ASSERT_TRUE(on_page);
+    EXPECT_TRUE(on_page->ends_with(strict_attributes)) << *on_page;
+    EXPECT_EQ(guard.session_cookie_for(request("GET", "/", host, {{"token", "secreT"}})), std::nullopt);
+    EXPECT_EQ(guard.session_cookie_for(request("GET", "/", host)), std::nullopt);
+    EXPECT_EQ(guard.session_cookie_for(request("POST", "/", host, {{"token", "secret"}})), std::nullopt);
+    EXPECT_EQ(guard.session_cookie_for(request("GET", "/invoices", host, {{"token", "secret"}})),
+              std::nullopt);
 
     // Each browser that opens the address gets its own session; both stay signed in.
     std::string first = sign_in(guard);
     std::string second = sign_in(guard);
     EXPECT_NE(first, second);
-    for (const auto& cookie : {first, second})
-        EXPECT_FALSE(
-            guard.check(request("GET", "/api/frame", {{"Host", "127.0.0.1:4100"}, {"Cookie", cookie}})));
+    for (const auto& cookie : {first, second}) {
+        auto signed_in = request("GET", "/api/frame", {{"Host", "127.0.0.1:4100"}, {"Cookie", cookie}});
+        EXPECT_FALSE(guard.check(signed_in));
+        EXPECT_TRUE(guard.signed_in(signed_in));
+    }
 }
 
 } // namespace brindle

@@ -76,7 +76,12 @@ struct BrindleServer::Impl {
         http::Response response{200, asset->content_type, std::move(asset->body), {}};
         if (asset->path == "/index.html") {
             apply_theme(response.body, preferences.theme());
-            if (guard->signed_in(request))
+            auto cookie = guard->session_cookie_for(request);
+            if (cookie) {
+                response.headers.emplace_back("Set-Cookie", *cookie);
+                response.headers.emplace_back("Referrer-Policy", "no-referrer");
+            }
+            if (cookie || guard->signed_in(request))
                 write_first_frame(response.body, context);
             response.headers.emplace_back("Cache-Control", "no-store");
         } else if (asset->path.starts_with("/assets/")) {

@@ -68,6 +68,9 @@ describe("the first frame in the page", () => {
     expect(await frame.screenHeading.textContent()).toBe("Dashboard");
     expect(await frame.companyName.textContent()).toBe(hostileName);
     expect(await page.evaluate(() => "injected" in window)).toBe(false);
+    // The launch's address answered with the page and the cookie at once;
+    // the token is gone from the address.
+    expect(new URL(page.url()).search).toBe("");
     await context.close();
   });
 

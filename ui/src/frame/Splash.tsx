@@ -56,6 +56,7 @@ export function Splash({ version }: { version: string }) {
         alt=""
         width={160}
         height={160}
+        decoding="async"
       />
       <h1 className="splash__title">Welcome to Brindle</h1>
       <p className="splash__version">{`Version ${version}`}</p>
