@@ -41,8 +41,8 @@ int main() {
                          if (event != WEBKIT_LOAD_FINISHED)
                              return;
                          brindle::note_startup_stage("loaded");
-                         if (auto* driver = static_cast<brindle::TestDriver*>(data))
-                             driver->page_loaded();
+                         if (auto* test_driver = static_cast<brindle::TestDriver*>(data))
+                             test_driver->page_loaded();
                      }),
                      driver.get());
     g_signal_connect(window, "delete-event", G_CALLBACK(gtk_main_quit), nullptr);
