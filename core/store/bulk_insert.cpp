@@ -1,6 +1,7 @@
 #include "core/store/bulk_insert.h"
 
 #include "core/base/failure.h"
+#include "core/store/query.h"
 #include "core/store/record_codec.h"
 #include "core/store/schema.h"
 
@@ -18,24 +19,6 @@ std::string insert_sql(std::string_view table) {
         values += ", ?";
     }
     return "INSERT INTO \"" + std::string(table) + "\" (" + columns + ") VALUES (" + values + ")";
-}
-
-// The key and index columns are bound as Transaction::add binds them.
-void bind_column(sqlite::Statement& statement, int position, const Json& value) {
-    if (auto ms = instant_of(value)) {
-        statement.bind(position, *ms);
-        return;
-    }
-    if (value.is_string())
-        statement.bind(position, value.get_ref<const std::string&>());
-    else if (value.is_boolean())
-        statement.bind(position, std::int64_t(value.get<bool>() ? 1 : 0));
-    else if (value.is_number_integer() || value.is_number_unsigned())
-        statement.bind(position, value.get<std::int64_t>());
-    else if (value.is_number_float())
-        statement.bind(position, value.get<double>());
-    else
-        statement.bind_null(position);
 }
 
 } // namespace
@@ -66,7 +49,7 @@ void BulkInsert::add_encoded(const Json& record, std::string_view stored) {
     auto id = record.is_object() ? record.find("id") : record.end();
     if (!record.is_object() || id == record.end() || !(id->is_string() || id->is_number_integer()))
         throw Failure("A record has no valid id");
-    bind_column(m_statement, 1, *id);
+    bind_member(m_statement, 1, *id);
     m_statement.bind(2, stored);
     int position = 3;
     for (auto member : table_schema(m_table).indexes) {
@@ -74,7 +57,7 @@ void BulkInsert::add_encoded(const Json& record, std::string_view stored) {
         if (value == record.end())
             m_statement.bind_null(position++);
         else
-            bind_column(m_statement, position++, *value);
+            bind_member(m_statement, position++, *value);
     }
     try {
         m_statement.step();
