@@ -7,7 +7,14 @@ export type EntryKind = "time" | "mileage";
 
 /** The statuses a pill can show; each has its colours in the theme. */
 export type BadgeStatus =
-  "unbilled" | "billed" | "draft" | "printed" | "sent" | "paid";
+  | "unbilled"
+  | "billed"
+  | "draft"
+  | "printed"
+  | "sent"
+  | "paid"
+  | "void"
+  | "overdue";
 
 /** A status pill: its label, drawn in the theme's colours for `status`. */
 export interface StatusBadge {

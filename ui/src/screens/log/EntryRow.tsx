@@ -2,7 +2,7 @@ import type { LogRow } from "../../api/log";
 import { Icon } from "../../components/Icon";
 import { Link } from "../../components/Link";
 import { paths } from "../../frame/paths";
-import { StatusPill } from "./StatusPill";
+import { StatusPill } from "../../components/StatusPill";
 import "./EntryRow.css";
 
 /** One time or mileage entry, opening its edit route. */

@@ -1,6 +1,7 @@
-import type { StatusBadge } from "../../api/log";
+import type { StatusBadge } from "../api/log";
+import "./StatusPill.css";
 
-/** An entry's status as a small pill, in its status's theme colours. */
+/** A status as a small pill, in its status's theme colours. */
 export function StatusPill({ badge }: { badge: StatusBadge }) {
   return (
     <span className={`status-pill status-pill--${badge.status}`}>
