@@ -1,4 +1,5 @@
 import { type KeyboardEvent, useEffect, useRef, useState } from "react";
+import { BrindleLogo } from "./BrindleLogo";
 import "./Splash.css";
 
 // Kept in sessionStorage: it survives reloads of this window and is gone
@@ -50,14 +51,7 @@ export function Splash({ version }: { version: string }) {
       onClick={dismiss}
       onKeyDown={onKeyDown}
     >
-      <img
-        className="splash__logo"
-        src="/brindle-logo.png"
-        alt=""
-        width={160}
-        height={160}
-        decoding="async"
-      />
+      <BrindleLogo className="splash__logo" />
       <h1 className="splash__title">Welcome to Brindle</h1>
       <p className="splash__version">{`Version ${version}`}</p>
       <p className="splash__hint">Tap anywhere to continue</p>

@@ -1,5 +1,6 @@
 import { useState } from "react";
 import { toApiError } from "../api/client";
+import { BrindleLogo } from "./BrindleLogo";
 import "./StoreUnavailable.css";
 
 /** Shown instead of the interface while the data store cannot be opened. */
@@ -27,13 +28,7 @@ export function StoreUnavailable({
   return (
     <div className="store-unavailable">
       <div className="store-unavailable__card">
-        <img
-          className="store-unavailable__logo"
-          src="/brindle-logo.png"
-          alt=""
-          width={64}
-          height={64}
-        />
+        <BrindleLogo className="store-unavailable__logo" />
         <h1 className="store-unavailable__title">
           Brindle cannot open your data
         </h1>

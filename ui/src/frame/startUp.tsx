@@ -1,10 +1,14 @@
-import { StrictMode } from "react";
+import { Fragment, StrictMode } from "react";
 import type { Root } from "react-dom/client";
 import { toApiError } from "../api/client";
 import { type FrameView, getFrame, takeFrame } from "../api/frame";
 import { openStore } from "../api/store";
 import { App } from "./App";
 import { StoreUnavailable } from "./StoreUnavailable";
+
+// StrictMode's extra checks run in development only; a production build has
+// nothing to wrap.
+const Checks = import.meta.env.DEV ? StrictMode : Fragment;
 
 function hideUpgradeOverlay(): void {
   const overlay = document.getElementById("upgrade-overlay");
@@ -20,9 +24,9 @@ function mountApp(root: Root, frame: FrameView): void {
   requestPersistentStorage();
   hideUpgradeOverlay();
   root.render(
-    <StrictMode>
+    <Checks>
       <App frame={frame} />
-    </StrictMode>,
+    </Checks>,
   );
 }
 
@@ -34,9 +38,9 @@ function showStoreUnavailable(root: Root, message: string): void {
     mountApp(root, await getFrame());
   };
   root.render(
-    <StrictMode>
+    <Checks>
       <StoreUnavailable message={message} onRetry={retry} />
-    </StrictMode>,
+    </Checks>,
   );
 }
 
