@@ -37,6 +37,18 @@ describe("first launch", () => {
     await splash.root.waitFor();
     expect(await splash.heading.textContent()).toBe("Welcome to Brindle");
     expect(await splash.version.textContent()).toBe("Version 1.6.0");
+    // The logo comes with the script: the first screen waits for no image.
+    expect(await splash.root.locator("svg").count()).toBe(1);
+    const images = await page.evaluate(
+      () =>
+        performance
+          .getEntriesByType("resource")
+          .filter(
+            (entry) =>
+              (entry as PerformanceResourceTiming).initiatorType === "img",
+          ).length,
+    );
+    expect(images).toBe(0);
     // The dashboard is already mounted beneath the splash.
     expect(frame.path()).toBe("/dashboard");
     expect(await frame.screenHeading.textContent()).toBe("Dashboard");
