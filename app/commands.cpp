@@ -5,7 +5,6 @@
 #include "core/exchange/export_document.h"
 #include "core/store/data_directory.h"
 #include "core/store/store.h"
-#include "host/desktop_host.h"
 #include "server/brindle_server.h"
 
 #include <atomic>
@@ -17,8 +16,10 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iostream>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -100,21 +101,14 @@ void prepare_directory(const std::filesystem::path& directory) {
                       error.message());
 }
 
-DataDirectoryLock lock_data_directory(const Arguments& arguments) {
-    prepare_directory(arguments.data_directory);
-    auto lock = DataDirectoryLock::try_acquire(arguments.data_directory);
-    if (!lock)
-        throw Failure("Brindle is already running with the data directory " +
-                      arguments.data_directory.string() + ".");
-    return std::move(*lock);
-}
-
-void start_server(BrindleServer& server) {
-    try {
-        server.start();
-    } catch (const std::runtime_error& error) {
-        throw Failure(std::string("Brindle could not start its server: ") + error.what());
+// True when the environment names a display to open a window on (X11 or Wayland).
+bool display_available() {
+    for (const char* name : {"WAYLAND_DISPLAY", "DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value && *value)
+            return true;
     }
+    return false;
 }
 
 // Turns SIGINT and SIGTERM into a wake-up for one waiting thread. The signals are caught rather than
@@ -160,7 +154,7 @@ class StopSignals {
 };
 
 int serve(const Arguments& arguments, std::ostream& out) {
-    auto lock = lock_data_directory(arguments);
+    auto lock = lock_data_directory(arguments.data_directory);
     std::signal(SIGPIPE, SIG_IGN);
     StopSignals stop_signals;
 
@@ -179,34 +173,25 @@ int serve(const Arguments& arguments, std::ostream& out) {
     return 0;
 }
 
-// The window on the main thread, the server on a thread of its own; closing the window stops both.
-int open_window(const Arguments& arguments) {
-    auto lock = lock_data_directory(arguments);
-    std::signal(SIGPIPE, SIG_IGN);
-    SystemClock clock;
-    BrindleServer server(ServerOptions{arguments.data_directory, arguments.port}, clock);
-    // The store opens and the server binds while the window system starts.
-    auto starting = std::async(std::launch::async, [&] { start_server(server); });
-    std::optional<DesktopHost> host;
-    try {
-        host.emplace();
-    } catch (...) {
-        starting.wait();
-        throw;
-    }
-    starting.get();
-
-    std::thread serving([&] { server.run(); });
-    try {
-        host->run(server.address());
-    } catch (...) {
-        server.stop();
-        serving.join();
-        throw;
-    }
-    server.stop();
-    serving.join();
-    return 0;
+// Replaces this process with the window's program, beside this one in the build or in libexec once
+// installed, given the same arguments.
+int execute_window(const WindowRequest& request) {
+    std::error_code error;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    std::filesystem::path directory = self.parent_path();
+    std::filesystem::path program = directory / "brindle-window";
+    if (!std::filesystem::exists(program))
+        program = directory / BRINDLE_INSTALLED_WINDOW;
+    std::vector<std::string> list{program.string()};
+    list.insert(list.end(), request.arguments.begin(), request.arguments.end());
+    std::vector<char*> argv;
+    for (auto& item : list)
+        argv.push_back(item.data());
+    argv.push_back(nullptr);
+    std::cout.flush();
+    std::cerr.flush();
+    ::execv(program.c_str(), argv.data());
+    throw Failure("Brindle could not open its window: " + program.string() + " cannot be run.");
 }
 
 // A file beside the target that becomes the target only once it is complete and on disk, and is
@@ -359,7 +344,28 @@ int import_command(const Arguments& arguments, std::ostream& out) {
 
 } // namespace
 
+DataDirectoryLock lock_data_directory(const std::filesystem::path& directory) {
+    prepare_directory(directory);
+    auto lock = DataDirectoryLock::try_acquire(directory);
+    if (!lock)
+        throw Failure("Brindle is already running with the data directory " + directory.string() + ".");
+    return std::move(*lock);
+}
+
+void start_server(BrindleServer& server) {
+    try {
+        server.start();
+    } catch (const std::runtime_error& error) {
+        throw Failure(std::string("Brindle could not start its server: ") + error.what());
+    }
+}
+
 int run_command_line(const std::vector<std::string>& list, std::ostream& out, std::ostream& err) {
+    return run_command_line(list, out, err, execute_window);
+}
+
+int run_command_line(const std::vector<std::string>& list, std::ostream& out, std::ostream& err,
+                     const WindowOpener& open_window) {
     for (const auto& item : list) {
         if (item == "--version") {
             out << "Brindle " << BRINDLE_VERSION << std::endl;
@@ -379,7 +385,7 @@ int run_command_line(const std::vector<std::string>& list, std::ostream& out, st
         if (arguments.command == "serve")
             return serve(arguments, out);
         if (display_available())
-            return open_window(arguments);
+            return open_window(WindowRequest{list, arguments.data_directory, arguments.port});
         err << "No display is available, so Brindle serves for a browser instead." << std::endl;
         return serve(arguments, out);
     } catch (const UsageError& error) {

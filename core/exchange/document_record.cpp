@@ -120,10 +120,10 @@ Json decode_with_library_types(Json row, bool wrapped) {
 
 } // namespace
 
-DocumentRecord read_document_record(Json row) {
+DocumentRecord read_document_record(Json row, const std::string* written) {
     auto marker = row.find("$types");
     if (marker == row.end()) {
-        std::string stored = stored_text(row);
+        std::string stored = written ? *written : stored_text(row);
         return {std::move(row), std::move(stored)};
     }
     bool wrapped = row.size() == 2 && row.contains("$") && marker->is_object() && marker->contains("$");
@@ -132,8 +132,8 @@ DocumentRecord read_document_record(Json row) {
         std::string stored = stored_text(encode_record(record));
         return {std::move(record), std::move(stored)};
     }
-    Json record = decode_record(row);
-    return {std::move(record), stored_text(row)};
+    std::string stored = written ? *written : stored_text(row);
+    return {decode_record(std::move(row)), std::move(stored)};
 }
 
 } // namespace brindle

@@ -17,6 +17,8 @@ struct DocumentRecord {
 // written as "#" followed by the key path of an earlier value of the record that it equals, and
 // "arrayNonindexKeys", which marks a plain array. A row that needs neither keeps its text as written;
 // one that uses them is encoded again in the store's own form. Fails with the codec's messages.
-DocumentRecord read_document_record(Json row);
+// `written`, when given, is the row's text, known to be what dumping `row` gives (JsonReader's
+// capture), and is kept instead of dumping the row again.
+DocumentRecord read_document_record(Json row, const std::string* written = nullptr);
 
 } // namespace brindle

@@ -198,13 +198,14 @@ class RowWriter {
                 imports_rows(entry) ? std::make_unique<BulkInsert>(transaction, entry_name(entry)) : nullptr);
     }
 
-    void add(std::size_t entry, Json row) {
+    // `written`, when given, is the row's text in the stored form (JsonReader::end_capture).
+    void add(std::size_t entry, Json row, const std::string* written = nullptr) {
         if (!m_inserts[entry])
             return;
         const std::string& table = entry_name(m_entries[entry]);
         if (!row.is_object())
             throw Failure("A record of table " + table + " in the export file is not an object");
-        DocumentRecord read = read_document_record(std::move(row));
+        DocumentRecord read = read_document_record(std::move(row), written);
         const Json* id = member(read.record, "id");
         if (!id || !(id->is_string() || id->is_number_integer()))
             throw Failure("A record of table " + table + " in the export file has no valid id");
@@ -329,6 +330,7 @@ void feed_rows(JsonReader& reader, const std::vector<TableEntryOutline>& entries
         reader.skip_value(token, deepest_document_nesting, too_deep);
     };
     std::string name;
+    std::string written; // the text of the row being read
     reader.next(); // the document's object
     while (reader.next_member(name)) {
         JsonReader::Token token = reader.next();
@@ -355,8 +357,12 @@ void feed_rows(JsonReader& reader, const std::vector<TableEntryOutline>& entries
                         skip(token);
                         continue;
                     }
-                    while (reader.next_element())
-                        writer.add(index, reader.read_value(reader.next(), deepest_record_nesting, message));
+                    while (reader.next_element()) {
+                        reader.begin_capture(written);
+                        Json row = reader.read_value(reader.next(), deepest_record_nesting, message);
+                        bool as_stored = reader.end_capture();
+                        writer.add(index, std::move(row), as_stored ? &written : nullptr);
+                    }
                 }
             }
         }

@@ -165,6 +165,29 @@ TEST_F(ImportDocumentTest, StreamingImportReplacesTheStoreAsTheDocumentSays) {
         std::string::npos);
 }
 
+TEST_F(ImportDocumentTest, RowsWrittenOtherwiseAreStoredInTheStoresOwnForm) {
+    // Rows already in the stored form are kept as written; any other spelling is written again.
+    struct Case {
+        std::string written;
+        std::string stored;
+    };
+    const Case cases[] = {
+        {R"({"id":"t1","n":1.5,"big":18446744073709551615,"s":"\"\\\n\t","u":"é€"})",
+         R"({"id":"t1","n":1.5,"big":18446744073709551615,"s":"\"\\\n\t","u":"é€"})"},
+        {"{ \"id\" : \"t1\",\n \"n\":[1, 2] }", R"({"id":"t1","n":[1,2]})"},
+        {R"({"id":"t1","a":"\u00e9\u0001\/","b":1E2,"c":-0,"d":1.50,"f":99999999999999999999})",
+         R"({"id":"t1","a":"é\u0001/","b":100.0,"c":0,"d":1.5,"f":1e+20})"},
+        {R"({"id":"t1","date":1767225600000 ,"$types":{"date":"date"}})",
+         R"({"id":"t1","date":1767225600000,"$types":{"date":"date"}})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        std::string text = time_entries("[" + c.written + R"(,{"id":"t2"}])");
+        import_streaming(*store, DocumentSource::text(text));
+        EXPECT_NE(export_store_text(*store).find("[" + c.stored + R"(,{"id":"t2"}])"), std::string::npos);
+    }
+}
+
 TEST_F(ImportDocumentTest, ReadsTheValueTypesOfTheFormatsReferenceLibrary) {
     // "#" marks a value equal to an earlier one of the record, "arrayNonindexKeys" a plain array.
     const std::string rows =

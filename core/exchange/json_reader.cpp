@@ -142,6 +142,10 @@ void JsonReader::fail(std::string_view what) const {
 }
 
 bool JsonReader::fill() {
+    if (m_capture) {
+        m_capture->append(m_capture_from, m_end);
+        m_capture_from = m_buffer.data();
+    }
     m_consumed += static_cast<std::uint64_t>(m_end - m_buffer.data());
     std::size_t count = m_input.read(m_buffer.data(), m_buffer.size());
     m_position = m_buffer.data();
@@ -151,8 +155,11 @@ bool JsonReader::fill() {
 
 char JsonReader::peek_after_space() {
     while (true) {
+        const char* start = m_position;
         while (m_position != m_end && is_space(*m_position))
             ++m_position;
+        if (m_position != start && m_capture)
+            m_as_written = false;
         if (m_position != m_end)
             return *m_position;
         if (!fill())
@@ -252,6 +259,7 @@ void JsonReader::read_string(bool keep) {
         if (m_position == m_end && !fill())
             fail("unexpected end of the file");
         const char* start = m_position;
+        skip_plain_words();
         while (m_position != m_end && plain_bytes[static_cast<unsigned char>(*m_position)])
             ++m_position;
         if (keep)
@@ -274,6 +282,25 @@ void JsonReader::read_string(bool keep) {
             fail("a control character in a text");
         }
         read_utf8_tail(byte, keep);
+    }
+}
+
+// Passes over plain bytes eight at a time, stopping at the first word that may hold another (long
+// texts, such as receipt photos, are mostly plain).
+void JsonReader::skip_plain_words() {
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    constexpr std::uint64_t highs = 0x8080808080808080;
+    while (m_end - m_position >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, m_position, 8);
+        std::uint64_t quote = word ^ (ones * '"');
+        std::uint64_t backslash = word ^ (ones * '\\');
+        std::uint64_t special = (word | ((word - ones * 0x20) & ~word) | ((quote - ones) & ~quote) |
+                                 ((backslash - ones) & ~backslash)) &
+                                highs;
+        if (special)
+            return;
+        m_position += 8;
     }
 }
 
@@ -306,10 +333,14 @@ void JsonReader::read_escape(bool keep) {
         plain = '\t';
         break;
     case 'u':
+        // Written without an escape, or as a short one, by the store.
+        m_as_written = false;
         break;
     default:
         fail("an invalid escape in a text");
     }
+    if (kind == '/')
+        m_as_written = false;
     if (plain) {
         if (keep)
             m_text += plain;
@@ -411,6 +442,27 @@ void JsonReader::read_number() {
             m_text += static_cast<char>(take());
         digits();
     }
+    if (m_capture && !number_reads_back())
+        m_as_written = false;
+}
+
+// Whether the number's text is the one dumping the value read from it would give.
+bool JsonReader::number_reads_back() const {
+    const char* first = m_text.data();
+    const char* last = first + m_text.size();
+    if (m_text.find_first_of(".eE") != std::string::npos) {
+        double number = 0;
+        auto [end, error] = std::from_chars(first, last, number);
+        return error == std::errc() && end == last && Json(number).dump() == m_text;
+    }
+    if (m_text == "-0")
+        return false;
+    std::int64_t integer = 0;
+    if (auto [end, error] = std::from_chars(first, last, integer); error == std::errc() && end == last)
+        return true;
+    std::uint64_t unsigned_integer = 0;
+    auto [end, error] = std::from_chars(first, last, unsigned_integer);
+    return error == std::errc() && end == last;
 }
 
 void JsonReader::read_literal(std::string_view word) {
@@ -495,6 +547,20 @@ Json JsonReader::read_value(Token first, int deepest, std::string_view too_deep)
         break;
     }
     return nullptr;
+}
+
+void JsonReader::begin_capture(std::string& into) {
+    peek_after_space();
+    into.clear();
+    m_capture = &into;
+    m_capture_from = m_position;
+    m_as_written = true;
+}
+
+bool JsonReader::end_capture() {
+    m_capture->append(m_capture_from, m_position);
+    m_capture = nullptr;
+    return m_as_written;
 }
 
 void JsonReader::finish() {

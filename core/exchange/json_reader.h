@@ -62,6 +62,13 @@ class JsonReader {
     // Checks that nothing but white space follows the document's value.
     void finish();
 
+    // Copies into `into` the text of the value that follows (from its first byte, after any white
+    // space) until end_capture(), which answers whether that text is written as the store writes
+    // JSON: compact, with no escape but the short ones, and numbers as they read back. Such text is
+    // what dumping the value read would give, so it can be kept as it is.
+    void begin_capture(std::string& into);
+    bool end_capture();
+
   private:
     [[noreturn]] void fail(std::string_view what) const;
     bool fill();
@@ -70,9 +77,11 @@ class JsonReader {
     void expect(char character, std::string_view what);
     void enter(char container);
     void read_string(bool keep);
+    void skip_plain_words();
     void read_escape(bool keep);
     void read_utf8_tail(unsigned char lead, bool keep);
     void read_number();
+    bool number_reads_back() const;
     void read_literal(std::string_view rest);
     Json number_value() const;
 
@@ -85,6 +94,9 @@ class JsonReader {
     std::string m_text;
     // The open containers, '{' or '[', each with whether an element was read in it.
     std::vector<std::pair<char, bool>> m_open;
+    std::string* m_capture = nullptr;
+    const char* m_capture_from = nullptr; // the first byte in the buffer not yet copied
+    bool m_as_written = true;             // whether the captured text is in the stored form
 };
 
 } // namespace brindle

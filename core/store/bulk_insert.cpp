@@ -36,7 +36,7 @@ BulkLoad::~BulkLoad() {
 }
 
 BulkInsert::BulkInsert(Transaction& transaction, std::string_view table)
-    : m_table(table),
+    : m_table(table), m_indexes(table_schema(table).indexes.begin(), table_schema(table).indexes.end()),
       m_statement((transaction.require(table, Access::read_write), transaction.m_db), insert_sql(table)) {
     transaction.m_written.emplace(table);
 }
@@ -52,8 +52,8 @@ void BulkInsert::add_encoded(const Json& record, std::string_view stored) {
     bind_member(m_statement, 1, *id);
     m_statement.bind(2, stored);
     int position = 3;
-    for (auto member : table_schema(m_table).indexes) {
-        auto value = record.find(std::string(member));
+    for (const auto& member : m_indexes) {
+        auto value = record.find(member);
         if (value == record.end())
             m_statement.bind_null(position++);
         else

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace brindle {
 
@@ -36,6 +37,7 @@ class BulkInsert {
 
   private:
     std::string m_table;
+    std::vector<std::string> m_indexes; // the indexed members, in column order
     sqlite::Statement m_statement;
 };
 

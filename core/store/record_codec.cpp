@@ -145,24 +145,28 @@ Json encode_record(const Json& record) {
 }
 
 Json decode_record(const Json& encoded) {
+    return decode_record(Json(encoded));
+}
+
+Json decode_record(Json&& encoded) {
     if (!encoded.is_object())
         throw Failure("A record in the export file is not an object");
     auto marker = encoded.find("$types");
     if (marker == encoded.end())
-        return encoded;
+        return std::move(encoded);
 
     bool wrapped = encoded.size() == 2 && encoded.contains("$");
     if (wrapped && marker->is_boolean())
-        return encoded["$"];
+        return std::move(encoded["$"]);
 
     Json record;
     Json types;
     if (wrapped && marker->is_object() && marker->contains("$")) {
-        record = encoded["$"];
-        types = (*marker)["$"];
+        types = std::move((*marker)["$"]);
+        record = std::move(encoded["$"]);
     } else {
-        record = encoded;
-        types = *marker;
+        types = std::move(*marker);
+        record = std::move(encoded);
         record.erase("$types");
     }
     if (!types.is_object())

@@ -15,5 +15,6 @@ Json encode_record(const Json& record);
 // Reverses encode_record, accepting both wrapped forms. Fails when "$types" names an unknown type or
 // a path that does not exist.
 Json decode_record(const Json& encoded);
+Json decode_record(Json&& encoded);
 
 } // namespace brindle
