@@ -148,7 +148,7 @@ export class NewInvoicePage {
     this.number = page.getByLabel("Number *");
     this.issued = page.getByLabel("Issued", { exact: true });
     this.due = page.getByLabel("Due", { exact: true });
-    this.notes = page.getByLabel("Notes");
+    this.notes = page.getByRole("textbox", { name: "Notes" });
     this.total = page.locator(".new-invoice__total-amount");
     this.create = page.getByRole("button", {
       name: /^(Create Invoice|Creating…)$/,
