@@ -266,12 +266,17 @@ std::string create_invoice(Store& store, const InvoiceForm& form) {
             invoice["updatedAt"] = instant_value(now);
             transaction.add("invoices", invoice);
 
+            // Each entry as read in this transaction with its invoiceId set: nothing else of it
+            // changes, and it is not read a second time.
             const std::string id = invoice["id"].get<std::string>();
-            const Json billed = Json{{"invoiceId", id}};
-            for (const auto& entry : time)
-                transaction.update("timeEntries", text_member(entry, "id"), billed);
-            for (const auto& entry : mileage)
-                transaction.update("mileageEntries", text_member(entry, "id"), billed);
+            for (auto& entry : time) {
+                entry["invoiceId"] = id;
+                transaction.put("timeEntries", entry);
+            }
+            for (auto& entry : mileage) {
+                entry["invoiceId"] = id;
+                transaction.put("mileageEntries", entry);
+            }
             return id;
         });
 }
