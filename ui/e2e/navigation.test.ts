@@ -33,8 +33,8 @@ afterAll(async () => {
 
 describe("routes", () => {
   const cases = [
-    { path: "/invoices/history", heading: "Invoice history", tab: "Invoices" },
-    { path: "/invoices/new", heading: "New invoice", tab: "Invoices" },
+    { path: "/invoices/history", heading: "Invoice History", tab: "Invoices" },
+    { path: "/invoices/new", heading: "New Invoice", tab: "Invoices" },
     { path: "/invoices/inv-1", heading: "Invoice", tab: "Invoices" },
     { path: "/log/history", heading: "Log History", tab: "Log" },
     { path: "/log/new?type=mileage", heading: "Log Mileage", tab: "Log" },

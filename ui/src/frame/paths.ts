@@ -24,6 +24,12 @@ export const paths = {
   newClient: () => "/clients/new",
   editClient: (id: string) => `/clients/${segment(id)}/edit`,
   invoices: () => "/invoices",
+  invoiceHistory: () => "/invoices/history",
+  /** The new-invoice form; `clientId` preselects a client. */
+  newInvoice: (clientId?: string) =>
+    clientId === undefined
+      ? "/invoices/new"
+      : `/invoices/new?${new URLSearchParams({ clientId })}`,
   invoice: (id: string) => `/invoices/${segment(id)}`,
   reports: () => "/reports",
   expenses: () => "/expenses",

@@ -1,5 +1,89 @@
-import { ScreenLayout } from "../../components/ScreenLayout";
+import { getInvoiceList, invoiceListTables } from "../../api/invoices";
+import { useLiveView } from "../../api/liveView";
+import { Icon } from "../../components/Icon";
+import { Link } from "../../components/Link";
+import { ViewError } from "../../components/ViewError";
+import { paths } from "../../frame/paths";
+import { InvoiceRows } from "./InvoiceRow";
+import "./InvoicesScreen.css";
 
+/** The Invoices tab: the invoices in flight, the way to the history, and the new-invoice button. */
 export function InvoicesScreen() {
-  return <ScreenLayout title="Invoices" />;
+  const { data, error } = useLiveView(getInvoiceList, invoiceListTables);
+
+  return (
+    <div className="invoices-screen">
+      <header className="invoices-band invoices-header">
+        <h1 className="invoices-header__title">Invoices</h1>
+        {data?.summary && (
+          <p className="invoices-header__figures">
+            <span className="invoices-header__figure">
+              {data.summary.count}
+            </span>
+            <span className="invoices-header__figure invoices-header__figure--accent">
+              {data.summary.outstanding}
+            </span>
+          </p>
+        )}
+      </header>
+
+      <div className="invoices-band invoices-screen__body">
+        <ViewError error={error} />
+        {data &&
+          (data.rows.length > 0 ? (
+            <section aria-labelledby="invoices-in-flight">
+              <h2 id="invoices-in-flight" className="invoices-caption">
+                In Flight
+              </h2>
+              <InvoiceRows rows={data.rows} />
+            </section>
+          ) : (
+            <div className="invoices-empty">
+              <Icon
+                name="checkCircle"
+                size={56}
+                strokeWidth={1.25}
+                className="invoices-empty__icon"
+              />
+              <p className="invoices-empty__text">No invoices in flight</p>
+            </div>
+          ))}
+      </div>
+
+      <section
+        className="invoices-band invoices-history"
+        aria-labelledby="invoices-history"
+      >
+        <div className="invoices-history__head">
+          <h2 id="invoices-history" className="invoices-caption">
+            History
+          </h2>
+          <Link
+            to={paths.invoiceHistory()}
+            className="link invoices-history__filter"
+          >
+            <Icon name="sliders" size={16} />
+            Filter &amp; search
+          </Link>
+        </div>
+        <Link to={paths.invoiceHistory()} className="invoices-history__all">
+          <span className="invoices-history__all-label">View all invoices</span>
+          <span className="invoices-history__total">{data?.totalLabel}</span>
+          <Icon
+            name="chevronRight"
+            size={16}
+            className="invoices-history__chevron"
+          />
+        </Link>
+      </section>
+
+      <Link
+        to={paths.newInvoice()}
+        className="invoices-new"
+        aria-label="New invoice"
+      >
+        <Icon name="plus" size={26} strokeWidth={2.25} />
+      </Link>
+    </div>
+  );
 }
