@@ -21,6 +21,7 @@ describe("paths", () => {
     [paths.editClient(awkward), "clients/:id/edit", { id: awkward }],
     [paths.invoices(), "invoices", {}],
     [paths.invoice("inv 7"), "invoices/:id", { id: "inv 7" }],
+    [paths.printableInvoice(awkward), "invoices/:id/print", { id: awkward }],
     [paths.reports(), "reports", {}],
     [paths.expenses(), "expenses", {}],
     [paths.settings(), "settings", {}],

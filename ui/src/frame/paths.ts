@@ -25,6 +25,7 @@ export const paths = {
   editClient: (id: string) => `/clients/${segment(id)}/edit`,
   invoices: () => "/invoices",
   invoice: (id: string) => `/invoices/${segment(id)}`,
+  printableInvoice: (id: string) => `/invoices/${segment(id)}/print`,
   reports: () => "/reports",
   expenses: () => "/expenses",
   settings: () => "/settings",
