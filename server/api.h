@@ -62,5 +62,6 @@ void add_client_routes(RouteTable& routes, ApiContext& context);
 void add_entry_routes(RouteTable& routes, ApiContext& context);
 void add_lease_routes(RouteTable& routes, ApiContext& context);
 void add_invoice_routes(RouteTable& routes, ApiContext& context);
+void add_invoice_screen_routes(RouteTable& routes, ApiContext& context);
 
 } // namespace brindle

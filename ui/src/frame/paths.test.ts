@@ -24,6 +24,7 @@ describe("paths", () => {
     [paths.invoiceHistory(), "invoices/history", {}],
     [paths.newInvoice(), "invoices/new", {}],
     [paths.newInvoice(awkward), "invoices/new", {}],
+    [paths.printableInvoice(awkward), "invoices/:id/print", { id: awkward }],
     [paths.reports(), "reports", {}],
     [paths.expenses(), "expenses", {}],
     [paths.settings(), "settings", {}],

@@ -31,6 +31,7 @@ export const paths = {
       ? "/invoices/new"
       : `/invoices/new?${new URLSearchParams({ clientId })}`,
   invoice: (id: string) => `/invoices/${segment(id)}`,
+  printableInvoice: (id: string) => `/invoices/${segment(id)}/print`,
   reports: () => "/reports",
   expenses: () => "/expenses",
   settings: () => "/settings",

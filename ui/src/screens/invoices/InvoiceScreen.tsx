@@ -1,5 +1,185 @@
-import { ScreenLayout } from "../../components/ScreenLayout";
+import { useState } from "react";
+import {
+  type InvoiceAction,
+  deleteInvoice,
+  getInvoiceScreen,
+  invoiceScreenTables,
+  markInvoicePaid,
+  markInvoiceSent,
+  voidInvoice,
+} from "../../api/invoiceScreen";
+import { useLiveView } from "../../api/liveView";
+import { Icon } from "../../components/Icon";
+import { Link } from "../../components/Link";
+import { StatusPill } from "../../components/StatusPill";
+import { useNavigate, useRoute } from "../../frame/navigation";
+import { paths } from "../../frame/paths";
+import { useInvoiceChange } from "./InvoiceLifecycleChange";
+import { InvoiceLifecycleConfirmSheet } from "./InvoiceLifecycleConfirmSheet";
+import { InvoiceLifecyclePaidSheet } from "./InvoiceLifecyclePaidSheet";
+import { InvoiceScreenActionBar } from "./InvoiceScreenActionBar";
+import { InvoiceScreenIcon } from "./InvoiceScreenIcon";
+import { InvoiceScreenSections } from "./InvoiceScreenSections";
+import "./InvoiceScreen.css";
 
+const notConnectedMessage =
+  "Connect your Google account in Settings to send emails.";
+
+type Sheet =
+  | { kind: "paid"; error: string | undefined }
+  | { kind: "confirm"; action: "void" | "delete"; text: string };
+
+/**
+ * One invoice at /invoices/:id: what it bills, where it stands, and the moves
+ * its status allows. The server computes everything shown and runs every move
+ * under the edit lease; while the invoice is not loaded, or does not exist,
+ * the screen shows nothing.
+ */
 export function InvoiceScreen() {
-  return <ScreenLayout title="Invoice" />;
+  const { params } = useRoute();
+  const id = params.id ?? "";
+  const navigate = useNavigate();
+  const live = useLiveView(
+    () => getInvoiceScreen(id).then((view) => ({ id, view })),
+    invoiceScreenTables,
+    { query: id },
+  );
+  const view = live.data?.id === id ? live.data.view : undefined;
+  const change = useInvoiceChange();
+  const [sheet, setSheet] = useState<Sheet | undefined>(undefined);
+  const [result, setResult] = useState<string | undefined>(undefined);
+
+  if (!view || live.error?.code === "not_found") return null;
+
+  const startAction = (action: InvoiceAction) => {
+    if (action === "markSent") {
+      void change.run(() => markInvoiceSent(id));
+    } else if (action === "markPaid") {
+      setSheet({ kind: "paid", error: undefined });
+    } else if (action === "void") {
+      if (view.voidRefusal !== null) {
+        window.alert(view.voidRefusal);
+        return;
+      }
+      setSheet({ kind: "confirm", action, text: view.voidConfirmation });
+    } else {
+      setSheet({ kind: "confirm", action, text: view.deleteConfirmation });
+    }
+  };
+
+  const confirmPaid = async (date: string) => {
+    const failure = await change.run(() => markInvoicePaid(id, date), true);
+    if (failure?.code === "invalid") {
+      setSheet({ kind: "paid", error: failure.message });
+      return;
+    }
+    setSheet(undefined);
+  };
+
+  const confirm = (action: "void" | "delete") => {
+    setSheet(undefined);
+    if (action === "void") {
+      void change.run(() => voidInvoice(id));
+      return;
+    }
+    // The list opens afterwards even when the lease was refused.
+    void change
+      .run(() => deleteInvoice(id))
+      .then(() => navigate(paths.invoices()));
+  };
+
+  const email = () => {
+    setResult(undefined);
+    // Sending through Google is not available yet: every account reads as not connected.
+    setResult(notConnectedMessage);
+  };
+
+  return (
+    <div className="invoice-screen">
+      <header className="invoice-header">
+        <Link
+          to={paths.invoices()}
+          className="icon-button"
+          aria-label="Back to invoices"
+        >
+          <Icon name="arrowLeft" />
+        </Link>
+        <div className="invoice-header__main">
+          <div className="invoice-header__title-row">
+            <h1 className="invoice-header__title">{view.number}</h1>
+            <StatusPill badge={view.badge} />
+          </div>
+          <p className="invoice-header__help">{view.help}</p>
+        </div>
+        <button
+          type="button"
+          className="icon-button"
+          title="Email invoice"
+          aria-label="Email invoice"
+          disabled={!view.canEmail}
+          onClick={email}
+        >
+          <InvoiceScreenIcon name="envelope" />
+        </button>
+        <Link
+          to={paths.printableInvoice(id)}
+          className="icon-button"
+          title="Print invoice"
+          aria-label="Print invoice"
+        >
+          <InvoiceScreenIcon name="printer" />
+        </Link>
+      </header>
+
+      {result !== undefined && (
+        <p className="invoice-banner invoice-banner--error" role="alert">
+          {result}
+        </p>
+      )}
+      {change.message !== undefined && (
+        <p className="invoice-banner invoice-banner--notice" role="status">
+          {change.message}
+        </p>
+      )}
+      {change.busy && (
+        <p className="invoice-busy" role="status">
+          <Icon name="loader" size={14} className="invoice-busy__spinner" />{" "}
+          Syncing…
+        </p>
+      )}
+
+      <div className="invoice-screen__body">
+        <InvoiceScreenSections view={view} />
+      </div>
+
+      <footer className="invoice-footer">
+        {view.overdue !== null && (
+          <p className="invoice-overdue">{view.overdue}</p>
+        )}
+        <InvoiceScreenActionBar
+          view={view}
+          busy={change.busy}
+          onAction={startAction}
+        />
+      </footer>
+
+      {sheet?.kind === "paid" && (
+        <InvoiceLifecyclePaidSheet
+          today={view.today}
+          busy={change.busy}
+          error={sheet.error}
+          onDateChange={() => setSheet({ kind: "paid", error: undefined })}
+          onCancel={() => setSheet(undefined)}
+          onConfirm={(date) => void confirmPaid(date)}
+        />
+      )}
+      {sheet?.kind === "confirm" && (
+        <InvoiceLifecycleConfirmSheet
+          text={sheet.text}
+          onCancel={() => setSheet(undefined)}
+          onConfirm={() => confirm(sheet.action)}
+        />
+      )}
+    </div>
+  );
 }
