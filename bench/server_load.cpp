@@ -2,7 +2,9 @@
 // event streams stay open. Prints the figures and exits non-zero when a request went unanswered, the
 // 99th percentile reached 50 ms, an acknowledged save is missing afterwards, or memory kept growing.
 //
-//   server_load [--seconds N] [--clients N] [--streams N] [--address URL]
+//   server_load [--seconds N] [--clients N] [--streams N] [--save-every N] [--address URL]
+//
+// Each client saves a new client every N-th request (10; 0 for views only).
 //
 // Without --address it runs the server in this process on a fresh data directory; with the address
 // `brindle serve` prints it drives that server instead (memory is then not measured here).
@@ -36,6 +38,7 @@ struct Options {
     int seconds = 30;
     int clients = 50;
     int streams = 200;
+    int save_every = 10;
     std::string address;
 };
 
@@ -50,6 +53,8 @@ Options read_options(int argc, char** argv) {
             options.clients = std::atoi(value.c_str());
         else if (name == "--streams")
             options.streams = std::atoi(value.c_str());
+        else if (name == "--save-every")
+            options.save_every = std::atoi(value.c_str());
         else if (name == "--address")
             options.address = value;
     }
@@ -110,7 +115,7 @@ struct Results {
     long failed = 0;
 };
 
-void run_client(const Target& target, int number, Clock::time_point end, Results& results) {
+void run_client(const Target& target, int number, int save_every, Clock::time_point end, Results& results) {
     std::string cookie = target.sign_in();
     const char* views[] = {"/api/frame", "/api/log", "/api/clients", "/api/log/history?limit=20"};
     std::vector<double> times;
@@ -124,7 +129,7 @@ void run_client(const Target& target, int number, Clock::time_point end, Results
     for (auto& rate : form["rates"])
         rate["amount"] = "50.00";
     for (long i = 0; Clock::now() < end; ++i) {
-        bool save = i % 10 == 9;
+        bool save = save_every > 0 && i % save_every == save_every - 1;
         if (save)
             form["name"] = "Load " + std::to_string(number) + "-" + std::to_string(i);
         std::string raw = save ? target.request(cookie, "POST", "/api/clients", form.dump())
@@ -224,7 +229,7 @@ int main(int argc, char** argv) {
     auto end = started + std::chrono::seconds(options.seconds);
     std::vector<std::thread> clients;
     for (int i = 0; i < options.clients; ++i)
-        clients.emplace_back(run_client, std::cref(target), i, end, std::ref(results));
+        clients.emplace_back(run_client, std::cref(target), i, options.save_every, end, std::ref(results));
     std::this_thread::sleep_for(std::chrono::seconds(options.seconds) / 4);
     early_memory = resident_kilobytes();
     for (auto& client : clients)
