@@ -2,7 +2,9 @@
 // event streams stay open. Prints the figures and exits non-zero when a request went unanswered, the
 // 99th percentile reached 50 ms, an acknowledged save is missing afterwards, or memory kept growing.
 //
-//   server_load [--seconds N] [--clients N] [--streams N] [--address URL]
+//   server_load [--seconds N] [--clients N] [--streams N] [--save-every N] [--address URL]
+//
+// Each client saves a new client every N-th request (10; 0 for views only).
 //
 // Without --address it runs the server in this process on a fresh data directory; with the address
 // `brindle serve` prints it drives that server instead (memory is then not measured here).
@@ -36,6 +38,7 @@ struct Options {
     int seconds = 30;
     int clients = 50;
     int streams = 200;
+    int save_every = 10;
     std::string address;
 };
 
@@ -50,6 +53,8 @@ Options read_options(int argc, char** argv) {
             options.clients = std::atoi(value.c_str());
         else if (name == "--streams")
             options.streams = std::atoi(value.c_str());
+        else if (name == "--save-every")
+            options.save_every = std::atoi(value.c_str());
         else if (name == "--address")
             options.address = value;
     }
@@ -110,7 +115,7 @@ struct Results {
     long failed = 0;
 };
 
-void run_client(const Target& target, int number, Clock::time_point end, Results& results) {
+void run_client(const Target& target, int number, int save_every, Clock::time_point end, Results& results) {
     std::string cookie = target.sign_in();
     const char* views[] = {"/api/frame", "/api/log", "/api/clients", "/api/log/history?limit=20"};
     std::vector<double> times;
@@ -124,7 +129,7 @@ void run_client(const Target& target, int number, Clock::time_point end, Results
     for (auto& rate : form["rates"])
         rate["amount"] = "50.00";
     for (long i = 0; Clock::now() < end; ++i) {
-        bool save = i % 10 == 9;
+        bool save = save_every > 0 && i % save_every == save_every - 1;
         if (save)
             form["name"] = "Load " + std::to_string(number) + "-" + std::to_string(i);
         std::string raw = save ? target.request(cookie, "POST", "/api/clients", form.dump())
@@ -185,16 +190,36 @@ int main(int argc, char** argv) {
             stream_cookies.push_back(target.sign_in());
         streams.emplace_back(target.port).send(target.request(stream_cookies.back(), "GET", "/api/events"));
     }
+    // One thread waits on every stream at once and counts what each receives: its bytes and the
+    // change events, which every save must bring to every stream.
     std::atomic<bool> running = true;
-    std::atomic<long> stream_bytes = 0;
+    long stream_bytes = 0;
+    std::vector<long> stream_changes(streams.size(), 0);
+    auto read_streams = [&](int timeout_ms) {
+        std::vector<pollfd> wanted;
+        for (auto& stream : streams)
+            wanted.push_back(pollfd{stream.closed() ? -1 : stream.descriptor(), POLLIN, 0});
+        if (::poll(wanted.data(), wanted.size(), timeout_ms) <= 0)
+            return;
+        std::size_t i = 0;
+        for (auto& stream : streams) {
+            if (wanted[i].revents != 0) {
+                stream_bytes += static_cast<long>(stream.receive_ready());
+                // Whole events only: a partial one stays for the next read.
+                std::string& text = stream.pending();
+                std::size_t end;
+                while ((end = text.find("\n\n")) != std::string::npos) {
+                    if (text.compare(0, 13, "event: change") == 0)
+                        ++stream_changes[i];
+                    text.erase(0, end + 2);
+                }
+            }
+            ++i;
+        }
+    };
     std::thread stream_reader([&] {
         while (running)
-            for (auto& stream : streams) {
-                auto before = stream.pending().size();
-                stream.closed_within(std::chrono::milliseconds(1));
-                stream_bytes += static_cast<long>(stream.pending().size() - before);
-                stream.pending().clear();
-            }
+            read_streams(100);
     });
 
     Results results;
@@ -204,14 +229,19 @@ int main(int argc, char** argv) {
     auto end = started + std::chrono::seconds(options.seconds);
     std::vector<std::thread> clients;
     for (int i = 0; i < options.clients; ++i)
-        clients.emplace_back(run_client, std::cref(target), i, end, std::ref(results));
+        clients.emplace_back(run_client, std::cref(target), i, options.save_every, end, std::ref(results));
     std::this_thread::sleep_for(std::chrono::seconds(options.seconds) / 4);
     early_memory = resident_kilobytes();
     for (auto& client : clients)
         client.join();
     long late_memory = resident_kilobytes();
+    // The last saves' events are on their way.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     running = false;
     stream_reader.join();
+    read_streams(0);
+    long streams_missing_changes =
+        results.saved_ids.empty() ? 0 : std::count(stream_changes.begin(), stream_changes.end(), 0);
     long open_streams = 0;
     for (auto& stream : streams)
         open_streams += stream.closed_within(std::chrono::milliseconds(1)) ? 0 : 1;
@@ -237,15 +267,15 @@ int main(int argc, char** argv) {
     std::printf("latency ms: p50 %.3f  p90 %.3f  p99 %.3f  max %.3f\n", percentile(0.5), percentile(0.9),
                 percentile(0.99), times.empty() ? 0.0 : times.back());
     std::printf("saves acknowledged %zu, lost %ld\n", results.saved_ids.size(), lost);
-    std::printf("streams open at the end %ld of %d, %ld bytes received\n", open_streams, options.streams,
-                stream_bytes.load());
+    std::printf("streams open at the end %ld of %d, %ld bytes received, %ld without a change event\n",
+                open_streams, options.streams, stream_bytes, streams_missing_changes);
     if (server)
         std::printf("resident memory: %ld kB after a quarter, %ld kB at the end\n", early_memory,
                     late_memory);
 
     bool memory_grew = server && late_memory > early_memory + 64 * 1024;
     bool passed = results.unanswered == 0 && results.failed == 0 && lost == 0 && percentile(0.99) < 50.0 &&
-                  !memory_grew && open_streams == options.streams;
+                  !memory_grew && open_streams == options.streams && streams_missing_changes == 0;
     std::printf("%s\n", passed ? "passed" : "FAILED");
 
     if (server) {

@@ -7,8 +7,12 @@
 #include "core/store/schema.h"
 
 #include <cctype>
+#include <cerrno>
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace brindle {
 
@@ -329,10 +333,33 @@ void prepare_schema(sqlite::Database& db) {
     }
 }
 
+// SQLite would create a new store with the process's default mode, readable by other users, and gives
+// its journal files the mode of the store: making the file (and a missing directory) private before
+// SQLite opens it keeps them all private, whichever program opens the store first.
+void create_private_store_file(const std::filesystem::path& file) {
+    std::filesystem::path directory = file.parent_path();
+    std::error_code error;
+    if (!directory.empty() && !std::filesystem::exists(directory, error)) {
+        if (directory.has_parent_path())
+            std::filesystem::create_directories(directory.parent_path(), error);
+        if (!error && ::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST)
+            error = std::error_code(errno, std::generic_category());
+        if (error)
+            throw Failure("Brindle could not create its data directory " + directory.string() + ": " +
+                          error.message());
+    }
+    int descriptor = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (descriptor >= 0)
+        ::close(descriptor);
+}
+
+constexpr std::size_t kept_readers = 4;
+
 } // namespace
 
 std::unique_ptr<Store> Store::open(const std::filesystem::path& file, const Clock& clock) {
     try {
+        create_private_store_file(file);
         auto db = sqlite::Database::open(file, sqlite::OpenMode::read_write_create);
         // Refuse before anything, even the journal mode, changes the file.
         refuse_unusable(db);
@@ -394,6 +421,30 @@ void Store::replace_all(const std::function<void(Transaction&)>& function) {
         }
     }
     m_changes.publish(Change{names, true});
+}
+
+Store::Reader::Reader(Store& store) : m_store(store) {
+    {
+        std::lock_guard lock(store.m_readers_mutex);
+        if (!store.m_readers.empty()) {
+            m_db.emplace(std::move(store.m_readers.back()));
+            store.m_readers.pop_back();
+        }
+    }
+    if (!m_db)
+        m_db.emplace(sqlite::Database::open(store.m_file, sqlite::OpenMode::read_only));
+    // Deferred: the first read fixes the state the whole transaction sees.
+    m_db->exec("BEGIN");
+}
+
+Store::Reader::~Reader() {
+    // A connection whose transaction does not end cleanly is closed rather than reused.
+    sqlite3_exec(m_db->handle(), "COMMIT", nullptr, nullptr, nullptr);
+    if (!sqlite3_get_autocommit(m_db->handle()))
+        return;
+    std::lock_guard lock(m_store.m_readers_mutex);
+    if (m_store.m_readers.size() < kept_readers)
+        m_store.m_readers.push_back(std::move(*m_db));
 }
 
 Store::Snapshot::Snapshot(sqlite::Database db) : m_db(std::move(db)) {}

@@ -80,8 +80,9 @@ class Transaction {
 };
 
 // The object store "brindle" on SQLite. Opening creates a new store at the current schema version or
-// upgrades an older one in one transaction. Transactions run one at a time; each commit is announced
-// on the change feed.
+// upgrades an older one in one transaction. Writing transactions run one at a time; each commit is
+// announced on the change feed. Read-only transactions run on connections of their own and never wait
+// for a writer: each sees the store as the last commit before its first read left it.
 class Store {
   public:
     // Fails with a message for the user when the file is from a newer Brindle, is not a Brindle
@@ -91,7 +92,9 @@ class Store {
 
     template <typename Function>
     auto read(std::initializer_list<std::string_view> tables, Function&& function) {
-        return run(tables, Access::read_only, std::forward<Function>(function));
+        Reader reader(*this);
+        Transaction transaction(reader.database(), table_set(tables), Access::read_only);
+        return function(transaction);
     }
     template <typename Function>
     auto write(std::initializer_list<std::string_view> tables, Function&& function) {
@@ -130,14 +133,30 @@ class Store {
   private:
     Store(sqlite::Database db, std::filesystem::path file, const Clock& clock);
 
+    static std::set<std::string> table_set(std::initializer_list<std::string_view> names) {
+        return std::set<std::string>(names.begin(), names.end());
+    }
+
+    // A read-only connection borrowed from the pool for one read transaction, which it begins; giving
+    // it back ends the transaction.
+    class Reader {
+      public:
+        explicit Reader(Store& store);
+        ~Reader();
+        Reader(const Reader&) = delete;
+        Reader& operator=(const Reader&) = delete;
+        sqlite::Database& database() { return *m_db; }
+
+      private:
+        Store& m_store;
+        std::optional<sqlite::Database> m_db;
+    };
+
     template <typename Function>
     auto run(std::initializer_list<std::string_view> names, Access access, Function&& function) {
-        std::set<std::string> tables;
-        for (auto name : names)
-            tables.emplace(name);
         std::unique_lock lock(m_mutex);
         begin(access);
-        Transaction transaction(m_db, std::move(tables), access);
+        Transaction transaction(m_db, table_set(names), access);
         using Result = decltype(function(transaction));
         if constexpr (std::is_void_v<Result>) {
             try {
@@ -174,6 +193,10 @@ class Store {
     std::filesystem::path m_file;
     const Clock& m_clock;
     ChangeFeed m_changes;
+    // Idle read-only connections. Declared after the writer so that they close first, and the writer,
+    // closing last, folds the journal back into the file.
+    std::mutex m_readers_mutex;
+    std::vector<sqlite::Database> m_readers;
 };
 
 } // namespace brindle

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <sys/stat.h>
 
 namespace brindle {
 
@@ -208,6 +209,26 @@ TEST_F(StoreTest, SnapshotSeesOneStateWhileWritesGoOn) {
 } // namespace brindle
 
 namespace brindle {
+
+// However the store is first opened, its file, its journals and a directory made for it are private.
+TEST(StoreFiles, ANewStoreIsPrivateToTheUser) {
+    testing::TemporaryDirectory directory;
+    FixedClock clock{0};
+    auto mode = [](const std::filesystem::path& path) {
+        struct stat status {};
+        return ::stat(path.c_str(), &status) == 0 ? status.st_mode & 0777 : ~0u;
+    };
+    mode_t previous = ::umask(022);
+    {
+        auto store = Store::open(directory / "data" / "brindle.db", clock);
+        store->add("clients", client("c1", "Acme"));
+        EXPECT_EQ(mode(directory / "data"), 0700u);
+        EXPECT_EQ(mode(directory / "data" / "brindle.db"), 0600u);
+        EXPECT_EQ(mode(directory / "data" / "brindle.db-wal"), 0600u);
+        EXPECT_EQ(mode(directory / "data" / "brindle.db-shm"), 0600u);
+    }
+    ::umask(previous);
+}
 
 TEST_F(StoreTest, SelectAndCountWithConditions) {
     store->write({"invoices", "timeEntries"}, [](Transaction& t) {

@@ -7,6 +7,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <cctype>
+#include <list>
 #include <mutex>
 #include <regex>
 #include <set>
@@ -26,6 +27,9 @@ using tcp = asio::ip::tcp;
 namespace {
 
 constexpr std::size_t worker_count = 4;
+// Descriptors kept back from connections: the store, its journals and read connections, the data
+// directory's lock, the preferences being written.
+constexpr std::size_t reserved_descriptors = 64;
 constexpr std::size_t longest_target = 8 * 1024;
 
 bool same_name(std::string_view a, std::string_view b) {
@@ -226,6 +230,8 @@ struct Core {
     }
 
     void accept();
+    // Closes a connection to make room for a new one; false when none can give way.
+    bool make_room();
     void close_all();
 
     Limits limits;
@@ -236,6 +242,12 @@ struct Core {
 
     // Declared before the I/O objects: connections unregister themselves while those are destroyed.
     std::set<Connection*> connections;
+    // Connections not yet closed, those waiting for their client (longest waiting first) and the event
+    // streams (oldest first): the network thread's alone.
+    std::size_t open_connections = 0;
+    std::size_t connection_cap = 0;
+    std::list<Connection*> waiting;
+    std::list<Connection*> streams;
     std::shared_ptr<Poster> poster = std::make_shared<Poster>();
     asio::io_context io{1};
     tcp::acceptor acceptor{io};
@@ -252,9 +264,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
         : m_server(server), m_stream(std::move(socket)), m_heartbeat(m_server.io),
           m_write_deadline(m_server.io) {
         m_server.connections.insert(this);
+        ++m_server.open_connections;
     }
 
     ~Connection() {
+        release();
         m_server.connections.erase(this);
         if (m_events && !m_ended && m_events->done)
             m_events->done();
@@ -263,6 +277,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     void start() { read_header(); }
 
     void close() {
+        release();
         beast::error_code ignored;
         m_stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
         m_stream.socket().close(ignored);
@@ -270,8 +285,42 @@ class Connection : public std::enable_shared_from_this<Connection> {
         m_write_deadline.cancel();
     }
 
+    // Ends the connection (or its event stream) to make room for a new one.
+    void give_way() {
+        if (m_events)
+            return end_stream();
+        close();
+    }
+
   private:
+    // No longer counted against the cap, nor a candidate to give way.
+    void release() {
+        if (m_released)
+            return;
+        m_released = true;
+        --m_server.open_connections;
+        stop_waiting();
+        if (m_stream_place)
+            m_server.streams.erase(*m_stream_place);
+        m_stream_place.reset();
+    }
+
+    // From now until stop_waiting() only the client can move this connection on (its next request, the
+    // rest of its body, its close): the longest waiting gives way first when the server is full.
+    void wait_for_client() {
+        stop_waiting();
+        if (!m_released)
+            m_waiting_place = m_server.waiting.insert(m_server.waiting.end(), this);
+    }
+
+    void stop_waiting() {
+        if (m_waiting_place)
+            m_server.waiting.erase(*m_waiting_place);
+        m_waiting_place.reset();
+    }
+
     void read_header() {
+        wait_for_client();
         m_parser.emplace();
         m_parser->header_limit(static_cast<std::uint32_t>(m_server.limits.header_bytes));
         m_parser->body_limit(m_server.limits.body_bytes);
@@ -283,6 +332,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
 
     void on_header(beast::error_code error) {
+        stop_waiting();
         if (error == bhttp::error::body_limit)
             return answer(m_server.error(413), false);
         if (error == bhttp::error::header_limit)
@@ -334,6 +384,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
 
     void read_body() {
+        wait_for_client();
         m_stream.expires_after(m_server.limits.body_time);
         bhttp::async_read(m_stream, m_buffer, *m_parser,
                           [self = shared_from_this()](beast::error_code error, std::size_t) {
@@ -349,6 +400,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
 
     void dispatch() {
+        stop_waiting();
         m_stream.expires_never();
         bool keep_alive = m_parser->get().keep_alive();
         for (const auto& route : m_server.routes) {
@@ -380,6 +432,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
 
     void answer(Response response, bool keep_alive) {
+        stop_waiting();
         auto message = std::make_shared<bhttp::response<bhttp::string_body>>(
             static_cast<bhttp::status>(response.status), 11);
         message->set(bhttp::field::content_type, response.content_type);
@@ -411,6 +464,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
         beast::error_code ignored;
         m_stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
         m_stream.expires_after(std::chrono::seconds(2));
+        wait_for_client();
         drain();
     }
 
@@ -441,6 +495,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
         for (const auto& [name, value] : m_server.default_headers)
             head += name + ": " + value + "\r\n";
         m_outgoing = head + "\r\n" + m_events->opening;
+        if (!m_released)
+            m_stream_place = m_server.streams.insert(m_server.streams.end(), this);
         watch_peer();
         write_pending();
     }
@@ -529,7 +585,23 @@ class Connection : public std::enable_shared_from_this<Connection> {
     std::array<char, 256> m_sink{};
     asio::steady_timer m_heartbeat;
     asio::steady_timer m_write_deadline;
+
+    bool m_released = false;
+    std::optional<std::list<Connection*>::iterator> m_waiting_place;
+    std::optional<std::list<Connection*>::iterator> m_stream_place;
 };
+
+bool Core::make_room() {
+    if (!waiting.empty()) {
+        waiting.front()->give_way();
+        return true;
+    }
+    if (!streams.empty()) {
+        streams.front()->give_way();
+        return true;
+    }
+    return false;
+}
 
 void Core::accept() {
     acceptor.async_accept([this](beast::error_code error, tcp::socket socket) {
@@ -545,6 +617,10 @@ void Core::accept() {
             return;
         }
         beast::error_code ignored;
+        if (open_connections >= connection_cap && !make_room()) {
+            socket.close(ignored);
+            return accept();
+        }
         socket.set_option(tcp::no_delay(true), ignored);
         std::make_shared<Connection>(*this, std::move(socket))->start();
         accept();
@@ -571,6 +647,13 @@ Server::Server(Limits limits) : m_impl(std::make_unique<Impl>(limits)) {
     if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
         files.rlim_cur = files.rlim_max;
         ::setrlimit(RLIMIT_NOFILE, &files);
+    }
+    m_impl->connection_cap = std::max<std::size_t>(limits.connections, 1);
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
+        auto usable = files.rlim_cur > 2 * reserved_descriptors ? files.rlim_cur - reserved_descriptors
+                                                                : files.rlim_cur / 2;
+        m_impl->connection_cap =
+            std::max<std::size_t>(std::min<std::size_t>(m_impl->connection_cap, usable), 1);
     }
 }
 

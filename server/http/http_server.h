@@ -69,6 +69,11 @@ struct Limits {
     std::chrono::milliseconds header_time{5000};
     std::chrono::milliseconds body_time{30000};
     std::chrono::milliseconds write_time{30000};
+    // Open connections, event streams included (lowered to what the process's descriptor limit allows,
+    // less a reserve for the store's files). When it is reached a new connection takes the place of
+    // the one that has waited longest for its client (for a request, or the rest of one), failing
+    // that of the oldest event stream: idle sockets can never keep an ordinary request out.
+    std::size_t connections = 1024;
 };
 
 class Server {

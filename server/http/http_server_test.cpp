@@ -121,6 +121,29 @@ TEST(HttpServer, AnswersOrdinaryRequestsWhileSlowClientsAndStreamsHoldConnection
     EXPECT_TRUE(slow.front().closed_within(std::chrono::seconds(3)));
 }
 
+// Idle sockets cannot use up the server's descriptors: beyond the cap each new connection closes the
+// one that has waited longest, so an ordinary request is answered at once, not after a header deadline.
+TEST(HttpServer, ANewConnectionTakesThePlaceOfTheLongestIdleBeyondTheCap) {
+    Limits limits;
+    limits.connections = 8;
+    Fixture server(limits);
+    std::list<RawConnection> idle;
+    for (int i = 0; i < 20; ++i)
+        idle.emplace_back(server.port());
+    idle.back().send("GET /pi");
+    RawConnection ordinary(server.port());
+    ordinary.send(server.ping_request());
+    EXPECT_EQ(ordinary.read().body, "pong");
+
+    // Room for the ordinary request was made by closing the oldest: the newest seven are still open.
+    std::vector<bool> closed;
+    for (auto& connection : idle)
+        closed.push_back(connection.closed_within(std::chrono::milliseconds(200)));
+    std::vector<bool> expected(20, true);
+    std::fill(expected.end() - 7, expected.end(), false);
+    EXPECT_EQ(closed, expected);
+}
+
 TEST(HttpServer, NoticesAClosedStreamAtOnce) {
     Fixture server(Limits{});
     {

@@ -118,12 +118,30 @@ class RawConnection {
 
     std::string& pending() { return m_buffer; }
 
+    // For waiting on many connections at once with poll().
+    int descriptor() const { return m_socket; }
+    bool closed() const { return m_closed; }
+
+    // Takes what has arrived without waiting; answers how many bytes that was (0 also when closed).
+    std::size_t receive_ready() {
+        std::size_t before = m_buffer.size();
+        while (!m_closed) {
+            char chunk[16384];
+            ssize_t got = ::recv(m_socket, chunk, sizeof chunk, MSG_DONTWAIT);
+            if (got == 0)
+                m_closed = true;
+            if (got <= 0)
+                break;
+            m_buffer.append(chunk, static_cast<std::size_t>(got));
+        }
+        return m_buffer.size() - before;
+    }
+
   private:
     bool fill(std::chrono::steady_clock::time_point deadline) {
         if (m_closed)
             return false;
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                          std::chrono::steady_clock::now());
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return false;
         pollfd wanted{m_socket, POLLIN, 0};
