@@ -136,6 +136,7 @@ int BrindleServer::start() {
     add_client_routes(routes, impl.context);
     add_entry_routes(routes, impl.context);
     add_lease_routes(routes, impl.context);
+    add_expense_routes(routes, impl.context);
 
     auto unknown = [](const http::Request&) { return server_error(404); };
     for (auto method : {"GET", "POST", "PUT", "PATCH", "DELETE"})

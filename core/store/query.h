@@ -73,6 +73,9 @@ struct Query {
     std::vector<Condition> where;
     std::string order_by; // empty: key order
     Order order = Order::ascending;
+    Order ties = Order::ascending; // the key order of records equal in `order_by`
+    // Members left out of the records read (large ones a list does not show); count() ignores it.
+    std::vector<std::string> omit;
     std::int64_t offset = 0;
     std::int64_t limit = -1;
     // Read by walking the order, testing each record, rather than by looking up the records that meet
@@ -90,6 +93,8 @@ struct QuerySql {
 QuerySql select_sql(std::string_view table, const Query& query);
 // "SELECT count(*)": how many records meet the conditions (order and page do not count).
 QuerySql count_sql(std::string_view table, const Query& query);
+// The sum of a whole-number member over the records that meet the conditions (0 when none does).
+QuerySql sum_sql(std::string_view table, std::string_view member, const Query& query);
 
 // Binds each parameter as a member value, from position 1.
 void bind_parameters(sqlite::Statement& statement, const std::vector<Json>& parameters);

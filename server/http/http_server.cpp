@@ -228,7 +228,21 @@ struct Core {
     void accept();
     void close_all();
 
+    struct BodyLimit {
+        std::regex pattern;
+        std::size_t bytes;
+        Response too_large;
+    };
+    const BodyLimit* body_limit_for(const std::string& path) const {
+        for (const auto& limit : body_limits)
+            if (std::regex_match(path, limit.pattern))
+                return &limit;
+        return nullptr;
+    }
+
     Limits limits;
+    std::vector<BodyLimit> body_limits;
+    std::size_t largest_body = limits.body_bytes; // the header check; each path's own comes after it
     std::vector<Route> routes;
     Guard guard;
     ErrorResponder errors;
@@ -274,7 +288,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     void read_header() {
         m_parser.emplace();
         m_parser->header_limit(static_cast<std::uint32_t>(m_server.limits.header_bytes));
-        m_parser->body_limit(m_server.limits.body_bytes);
+        m_parser->body_limit(m_server.largest_body);
         m_request = Request{};
         m_stream.expires_after(m_server.limits.header_time);
         bhttp::async_read_header(
@@ -320,6 +334,12 @@ class Connection : public std::enable_shared_from_this<Connection> {
         }
         if (!body_pending)
             return dispatch();
+        const auto* own_limit = m_server.body_limit_for(m_request.path);
+        std::size_t body_bytes = own_limit ? own_limit->bytes : m_server.limits.body_bytes;
+        m_too_large = own_limit ? own_limit->too_large : m_server.error(413);
+        if (auto length = m_parser->content_length(); length && *length > body_bytes)
+            return answer(m_too_large, false);
+        m_parser->body_limit(body_bytes);
         if (same_name(m_request.header("Expect"), "100-continue")) {
             m_continue = "HTTP/1.1 100 Continue\r\n\r\n";
             asio::async_write(m_stream, asio::buffer(m_continue),
@@ -338,7 +358,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
         bhttp::async_read(m_stream, m_buffer, *m_parser,
                           [self = shared_from_this()](beast::error_code error, std::size_t) {
                               if (error == bhttp::error::body_limit)
-                                  return self->answer(self->m_server.error(413), false);
+                                  return self->answer(self->m_too_large, false);
                               if (error && is_disconnect(error))
                                   return self->close();
                               if (error)
@@ -519,6 +539,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     Request m_request;
     bool m_head = false;
     std::string m_continue;
+    Response m_too_large;
 
     std::optional<Stream> m_events;
     std::string m_outgoing;
@@ -584,6 +605,11 @@ void Server::route(std::string_view method, const std::string& pattern, Handler 
 
 void Server::stream(const std::string& pattern, StreamHandler handler) {
     m_impl->routes.push_back(Route{"GET", std::regex(pattern), {}, std::move(handler)});
+}
+
+void Server::body_limit(const std::string& pattern, std::size_t bytes, Response too_large) {
+    m_impl->body_limits.push_back({std::regex(pattern), bytes, std::move(too_large)});
+    m_impl->largest_body = std::max(m_impl->largest_body, bytes);
 }
 
 void Server::guard(Guard guard) {

@@ -27,5 +27,8 @@ export const paths = {
   invoice: (id: string) => `/invoices/${segment(id)}`,
   reports: () => "/reports",
   expenses: () => "/expenses",
+  newExpense: () => "/expenses/new",
+  editExpense: (id: string) => `/expenses/${segment(id)}/edit`,
+  expenseHistory: () => "/expenses/history",
   settings: () => "/settings",
 } as const;
