@@ -73,14 +73,14 @@ struct Query {
     std::vector<Condition> where;
     std::string order_by; // empty: key order
     Order order = Order::ascending;
-    Order ties = Order::ascending; // the key order of records equal in `order_by`
-    // Members left out of the records read (large ones a list does not show); count() ignores it.
-    std::vector<std::string> omit;
     std::int64_t offset = 0;
     std::int64_t limit = -1;
     // Read by walking the order, testing each record, rather than by looking up the records that meet
     // the conditions and sorting them: the faster way to a short first page when many records match.
     bool walk_order = false;
+    Order ties = Order::ascending; // the key order of records equal in `order_by`
+    // Members left out of the records read (large ones a list does not show); count() ignores it.
+    std::vector<std::string> omit;
 };
 
 // The SQL text of a query over one table, with a `?` for each parameter, and the parameters in order.

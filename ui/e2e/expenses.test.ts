@@ -35,7 +35,7 @@ describe("expenses", () => {
       const page = await openExpenses(session.browser, brindle);
       const home = new ExpensesHomePage(page);
       expect(await home.emptyState.innerText()).toBe(
-        "No expenses recorded yet.\nTrack your business expenses for your SA103 tax return.",
+        "No expenses recorded yet.\n\nTrack your business expenses for your SA103 tax return.",
       );
 
       await home.addButton.click();
