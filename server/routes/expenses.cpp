@@ -32,11 +32,20 @@ std::int64_t limit_in(const http::Request& request) {
     return value;
 }
 
+// The form's view with the receipt limit, so that the page refuses a larger file without sending it
+// (the route refuses it as well, from the request's headers).
+Json with_receipt_limit(Json view) {
+    view["receiptLimit"] =
+        Json{{"bytes", largest_receipt_bytes}, {"message", std::string(receipt_file_too_large_message)}};
+    return view;
+}
+
 } // namespace
 
 // GET    /api/expenses                           the expenses home
 // GET    /api/expenses/history?from=&to=&category=&limit=   the history, filtered and paged
-// GET    /api/expenses/new                       the form for a new expense
+// GET    /api/expenses/new                       the form for a new expense (each form carries the
+//                                                receipt file limit: {"bytes","message"})
 // POST   /api/expenses/receipt                   the picked image file as the body (at most 25 MB) ->
 //                                                {"dataUrl","width","height"}; 400 when it cannot be decoded
 // GET    /api/expenses/{id}                      the form of an expense; 404 when missing
@@ -59,8 +68,9 @@ void add_expense_routes(RouteTable& routes, ApiContext& context) {
         return expense_history_view(context.stores.store(), filters);
     });
 
-    routes.json("GET", "/api/expenses/new",
-                [&context](const http::Request&) { return new_expense_view(context.stores.store()); });
+    routes.json("GET", "/api/expenses/new", [&context](const http::Request&) {
+        return with_receipt_limit(new_expense_view(context.stores.store()));
+    });
 
     // The file is decoded here, not in the page, so every receipt is made by one pipeline.
     routes.body_limit("/api/expenses/receipt", largest_receipt_bytes,
@@ -75,7 +85,7 @@ void add_expense_routes(RouteTable& routes, ApiContext& context) {
         auto view = expense_view(context.stores.store(), request.captures.at(0));
         if (!view)
             throw Failure("There is no such expense.", FailureKind::not_found);
-        return *view;
+        return with_receipt_limit(std::move(*view));
     });
 
     routes.json("POST", "/api/expenses", [&context](const http::Request& request) {

@@ -50,6 +50,14 @@ describe("expenses", () => {
         .waitFor();
       expect(await form.addReceipt.isVisible()).toBe(true);
 
+      // Over 25 MB is refused from the request's headers, with its own message.
+      await form.pick("huge.jpg", "image/jpeg", Buffer.alloc(26 * 1024 * 1024));
+      await form.errorBox
+        .filter({
+          hasText: "This photo is larger than 25 MB. Choose a smaller one.",
+        })
+        .waitFor();
+
       await form.pick("receipt.jpg", "image/jpeg", photo());
       await form.thumbnail.waitFor();
       expect(await form.receiptSize()).toEqual({ width: 1200, height: 900 });

@@ -79,6 +79,8 @@ export interface ExpenseFormView {
   form: ExpenseFields;
   /** The nine categories in order. */
   categories: FilterOption[];
+  /** A picked file larger than `bytes` is refused with `message`, unsent. */
+  receiptLimit: { bytes: number; message: string };
 }
 
 export interface Receipt {

@@ -67,7 +67,11 @@ export function ExpenseForm({ id }: { id: string | undefined }) {
   const change = (next: ExpenseFields) => setEdits({ key, fields: next });
 
   const pick = (file: File) => {
-    if (!fields) return;
+    if (!view || !fields) return;
+    if (file.size > view.receiptLimit.bytes) {
+      editor.setError(view.receiptLimit.message);
+      return;
+    }
     setProcessing(true);
     editor.setError(undefined);
     makeReceipt(file).then(

@@ -44,6 +44,8 @@ export function ReceiptSection({
         tabIndex={-1}
         onChange={(event) => {
           const file = event.target.files?.[0];
+          // Cleared at once, so that picking the same file again (after a refusal) is a new choice.
+          event.target.value = "";
           if (file) onPick(file);
         }}
       />
