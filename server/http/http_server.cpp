@@ -242,7 +242,6 @@ struct Core {
 
     Limits limits;
     std::vector<BodyLimit> body_limits;
-    std::size_t largest_body = limits.body_bytes; // the header check; each path's own comes after it
     std::vector<Route> routes;
     Guard guard;
     ErrorResponder errors;
@@ -288,7 +287,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
     void read_header() {
         m_parser.emplace();
         m_parser->header_limit(static_cast<std::uint32_t>(m_server.limits.header_bytes));
-        m_parser->body_limit(m_server.largest_body);
+        // Each path's limit is checked once the path is known, before any of the body is read.
+        m_parser->body_limit(boost::none);
         m_request = Request{};
         m_stream.expires_after(m_server.limits.header_time);
         bhttp::async_read_header(
@@ -609,7 +609,6 @@ void Server::stream(const std::string& pattern, StreamHandler handler) {
 
 void Server::body_limit(const std::string& pattern, std::size_t bytes, Response too_large) {
     m_impl->body_limits.push_back({std::regex(pattern), bytes, std::move(too_large)});
-    m_impl->largest_body = std::max(m_impl->largest_body, bytes);
 }
 
 void Server::guard(Guard guard) {
