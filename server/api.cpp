@@ -26,6 +26,10 @@ void RouteTable::json(std::string_view method, const std::string& pattern, JsonH
     });
 }
 
+void RouteTable::body_limit(const std::string& pattern, std::size_t bytes, const std::string& message) {
+    m_server.body_limit(pattern, bytes, error_response(413, "too_large", message));
+}
+
 RouteTable::ErrorAnswer RouteTable::error_answer(FailureKind kind) {
     switch (kind) {
     case FailureKind::invalid:

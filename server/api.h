@@ -42,6 +42,9 @@ class RouteTable {
         bool operator==(const ErrorAnswer&) const = default;
     };
     static ErrorAnswer error_answer(FailureKind kind);
+    // Lets the requests of one route carry bodies up to `bytes`; a larger one is refused (413) with
+    // `message`.
+    void body_limit(const std::string& pattern, std::size_t bytes, const std::string& message);
     void stream(const std::string& pattern, http::StreamHandler handler) {
         m_server.stream(pattern, std::move(handler));
     }
@@ -63,5 +66,6 @@ void add_entry_routes(RouteTable& routes, ApiContext& context);
 void add_lease_routes(RouteTable& routes, ApiContext& context);
 void add_invoice_routes(RouteTable& routes, ApiContext& context);
 void add_invoice_screen_routes(RouteTable& routes, ApiContext& context);
+void add_expense_routes(RouteTable& routes, ApiContext& context);
 
 } // namespace brindle

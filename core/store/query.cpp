@@ -66,12 +66,20 @@ std::string where_clause(std::string_view table, const Query& query, std::vector
 
 QuerySql select_sql(std::string_view table, const Query& query) {
     QuerySql sql;
-    sql.text = "SELECT id, doc FROM " + quoted(table) + where_clause(table, query, sql.parameters);
+    std::string doc = "doc";
+    if (!query.omit.empty()) {
+        doc = "json_remove(doc";
+        for (const auto& member : query.omit)
+            doc += ", '$." + member + "'";
+        doc += ")";
+    }
+    sql.text = "SELECT id, " + doc + " FROM " + quoted(table) + where_clause(table, query, sql.parameters);
     if (!query.order_by.empty()) {
         std::string column = member_sql(table, query.order_by);
         std::string expression = collated_member_sql(table, query.order_by);
         sql.text += (query.where.empty() ? " WHERE " : " AND ") + column + " IS NOT NULL ORDER BY " +
-                    expression + (query.order == Order::ascending ? " ASC" : " DESC") + ", id ASC";
+                    expression + (query.order == Order::ascending ? " ASC" : " DESC") + ", id" +
+                    (query.ties == Order::ascending ? " ASC" : " DESC");
     } else {
         sql.text += " ORDER BY id ASC";
     }
@@ -84,6 +92,13 @@ QuerySql select_sql(std::string_view table, const Query& query) {
 QuerySql count_sql(std::string_view table, const Query& query) {
     QuerySql sql;
     sql.text = "SELECT count(*) FROM " + quoted(table) + where_clause(table, query, sql.parameters);
+    return sql;
+}
+
+QuerySql sum_sql(std::string_view table, std::string_view member, const Query& query) {
+    QuerySql sql;
+    sql.text = "SELECT coalesce(sum(" + member_sql(table, member) + "), 0) FROM " + quoted(table) +
+               where_clause(table, query, sql.parameters);
     return sql;
 }
 

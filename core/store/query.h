@@ -78,6 +78,9 @@ struct Query {
     // Read by walking the order, testing each record, rather than by looking up the records that meet
     // the conditions and sorting them: the faster way to a short first page when many records match.
     bool walk_order = false;
+    Order ties = Order::ascending; // the key order of records equal in `order_by`
+    // Members left out of the records read (large ones a list does not show); count() ignores it.
+    std::vector<std::string> omit;
 };
 
 // The SQL text of a query over one table, with a `?` for each parameter, and the parameters in order.
@@ -90,6 +93,8 @@ struct QuerySql {
 QuerySql select_sql(std::string_view table, const Query& query);
 // "SELECT count(*)": how many records meet the conditions (order and page do not count).
 QuerySql count_sql(std::string_view table, const Query& query);
+// The sum of a whole-number member over the records that meet the conditions (0 when none does).
+QuerySql sum_sql(std::string_view table, std::string_view member, const Query& query);
 
 // Binds each parameter as a member value, from position 1.
 void bind_parameters(sqlite::Statement& statement, const std::vector<Json>& parameters);

@@ -249,6 +249,15 @@ std::int64_t Transaction::count(std::string_view table, const Query& query) {
     return statement.column_int(0);
 }
 
+std::int64_t Transaction::sum(std::string_view table, std::string_view member, const Query& query) {
+    require_query(table, query);
+    QuerySql sql = sum_sql(table, member, query);
+    sqlite::Statement statement(m_db, sql.text);
+    bind_parameters(statement, sql.parameters);
+    statement.step();
+    return statement.column_int(0);
+}
+
 std::vector<Json> Transaction::all(std::string_view table) {
     require(table, Access::read_only);
     sqlite::Statement statement(m_db, "SELECT id, doc FROM " + quoted(table) + " ORDER BY id");

@@ -54,6 +54,8 @@ class Transaction {
                               std::int64_t offset = 0, std::int64_t limit = -1);
     std::vector<Json> select(std::string_view table, const Query& query);
     std::int64_t count(std::string_view table, const Query& query);
+    // The sum of a whole-number member over the records that meet the query's conditions.
+    std::int64_t sum(std::string_view table, std::string_view member, const Query& query);
 
     // The whole table in primary-key order.
     std::vector<Json> all(std::string_view table);

@@ -234,7 +234,20 @@ struct Core {
     bool make_room();
     void close_all();
 
+    struct BodyLimit {
+        std::regex pattern;
+        std::size_t bytes;
+        Response too_large;
+    };
+    const BodyLimit* body_limit_for(const std::string& path) const {
+        for (const auto& limit : body_limits)
+            if (std::regex_match(path, limit.pattern))
+                return &limit;
+        return nullptr;
+    }
+
     Limits limits;
+    std::vector<BodyLimit> body_limits;
     std::vector<Route> routes;
     Guard guard;
     ErrorResponder errors;
@@ -323,7 +336,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
         wait_for_client();
         m_parser.emplace();
         m_parser->header_limit(static_cast<std::uint32_t>(m_server.limits.header_bytes));
-        m_parser->body_limit(m_server.limits.body_bytes);
+        // Each path's limit is checked once the path is known, before any of the body is read.
+        m_parser->body_limit(boost::none);
         m_request = Request{};
         m_stream.expires_after(m_server.limits.header_time);
         bhttp::async_read_header(
@@ -370,6 +384,12 @@ class Connection : public std::enable_shared_from_this<Connection> {
         }
         if (!body_pending)
             return dispatch();
+        const auto* own_limit = m_server.body_limit_for(m_request.path);
+        std::size_t body_bytes = own_limit ? own_limit->bytes : m_server.limits.body_bytes;
+        m_too_large = own_limit ? own_limit->too_large : m_server.error(413);
+        if (auto length = m_parser->content_length(); length && *length > body_bytes)
+            return answer(m_too_large, false);
+        m_parser->body_limit(body_bytes);
         if (same_name(m_request.header("Expect"), "100-continue")) {
             m_continue = "HTTP/1.1 100 Continue\r\n\r\n";
             asio::async_write(m_stream, asio::buffer(m_continue),
@@ -389,7 +409,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
         bhttp::async_read(m_stream, m_buffer, *m_parser,
                           [self = shared_from_this()](beast::error_code error, std::size_t) {
                               if (error == bhttp::error::body_limit)
-                                  return self->answer(self->m_server.error(413), false);
+                                  return self->answer(self->m_too_large, false);
                               if (error && is_disconnect(error))
                                   return self->close();
                               if (error)
@@ -575,6 +595,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     Request m_request;
     bool m_head = false;
     std::string m_continue;
+    Response m_too_large;
 
     std::optional<Stream> m_events;
     std::string m_outgoing;
@@ -667,6 +688,10 @@ void Server::route(std::string_view method, const std::string& pattern, Handler 
 
 void Server::stream(const std::string& pattern, StreamHandler handler) {
     m_impl->routes.push_back(Route{"GET", std::regex(pattern), {}, std::move(handler)});
+}
+
+void Server::body_limit(const std::string& pattern, std::size_t bytes, Response too_large) {
+    m_impl->body_limits.push_back({std::regex(pattern), bytes, std::move(too_large)});
 }
 
 void Server::guard(Guard guard) {

@@ -85,6 +85,9 @@ class Server {
     void route(std::string_view method, const std::string& pattern, Handler handler);
     void stream(const std::string& pattern, StreamHandler handler);
     void guard(Guard guard);
+    // Bodies of requests whose path matches `pattern` may hold up to `bytes` instead of the server's
+    // limit; a larger one is answered with `too_large`, from its headers when they declare its length.
+    void body_limit(const std::string& pattern, std::size_t bytes, Response too_large);
     void errors(ErrorResponder responder);
     // Added to every answer (security headers).
     void default_header(std::string name, std::string value);

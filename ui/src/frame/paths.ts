@@ -34,5 +34,8 @@ export const paths = {
   printableInvoice: (id: string) => `/invoices/${segment(id)}/print`,
   reports: () => "/reports",
   expenses: () => "/expenses",
+  newExpense: () => "/expenses/new",
+  editExpense: (id: string) => `/expenses/${segment(id)}/edit`,
+  expenseHistory: () => "/expenses/history",
   settings: () => "/settings",
 } as const;

@@ -1,5 +1,8 @@
-import { ScreenLayout } from "../../components/ScreenLayout";
+import { useRoute } from "../../frame/navigation";
+import { ExpenseForm } from "./ExpenseForm";
 
+/** /expenses/:id/edit */
 export function EditExpenseScreen() {
-  return <ScreenLayout title="Edit expense" />;
+  const { params } = useRoute();
+  return <ExpenseForm id={params.id ?? ""} />;
 }

@@ -1,5 +1,6 @@
-import { ScreenLayout } from "../../components/ScreenLayout";
+import { ExpenseForm } from "./ExpenseForm";
 
+/** /expenses/new */
 export function NewExpenseScreen() {
-  return <ScreenLayout title="New expense" />;
+  return <ExpenseForm id={undefined} />;
 }
