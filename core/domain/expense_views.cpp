@@ -136,9 +136,11 @@ Json expense_history_view(Store& store, const ExpenseHistoryFilters& filters) {
         Money total = transaction.sum(table, "amountInPence", query);
         query.limit = limit;
         // Walking the days from the newest finds the first page quickly when many expenses match;
-        // when few do, looking them up and sorting them is quicker.
+        // when few do, looking them up and sorting them is quicker. A category has an index in date
+        // order of its own, which beats both.
         double all = static_cast<double>(transaction.count(table));
-        query.walk_order = static_cast<double>(count) * count > static_cast<double>(limit) * all;
+        query.walk_order = filters.category.empty() &&
+                           static_cast<double>(count) * count > static_cast<double>(limit) * all;
         std::vector<Json> shown = transaction.select(table, query);
         // Expenses without a valid date (only from imported files) come after every dated one, so
         // that every expense the count includes can be reached and put right.

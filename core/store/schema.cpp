@@ -14,7 +14,7 @@ const std::vector<TableSchema>& store_tables() {
         {"settings", 1, {}},
         {"companyProfile", 2, {}},
         {"connections", 5, {}},
-        {"expenses", 7, {"date", "category"}},
+        {"expenses", 7, {"date", "category", "amountInPence"}},
         {"closedYears", 8, {}},
     };
     return tables;
@@ -67,7 +67,8 @@ bool is_reference_member(std::string_view member) {
     return member == "clientId" || member == "invoiceId";
 }
 
-void create_tables(sqlite::Database& db, int version) {
+std::vector<IndexedMember> create_tables(sqlite::Database& db, int version) {
+    std::vector<IndexedMember> added;
     for (const auto& table : store_tables()) {
         if (table.since_version > version)
             continue;
@@ -79,10 +80,28 @@ void create_tables(sqlite::Database& db, int version) {
             columns += ", \"" + std::string(member) + "\"";
         db.exec("CREATE TABLE IF NOT EXISTS \"" + name +
                 "\" (id BLOB NOT NULL PRIMARY KEY, doc TEXT NOT NULL" + columns + ") WITHOUT ROWID");
+        // A table made before one of its members was indexed gets the column now, empty until filled.
+        for (auto member : table.indexes) {
+            sqlite::Statement column(db, "SELECT count(*) FROM pragma_table_info(?) WHERE name = ?");
+            column.bind(1, table.name);
+            column.bind(2, member);
+            if (column.step() && column.column_int(0) == 0) {
+                db.exec("ALTER TABLE \"" + name + "\" ADD COLUMN \"" + std::string(member) + "\"");
+                added.push_back({table.name, member});
+            }
+        }
         for (auto member : table.indexes)
             db.exec("CREATE INDEX IF NOT EXISTS \"" + name + "." + std::string(member) + "\" ON \"" + name +
                     "\" (\"" + std::string(member) + "\" COLLATE " +
                     std::string(member_collation(table.name, member)) + ")");
+        // Expense totals by period and category from the index alone: a row's receipt photo is never
+        // read to add up its amount.
+        if (table.name == "expenses") {
+            db.exec("CREATE INDEX IF NOT EXISTS \"expenses.amountsByDate\" ON \"expenses\" "
+                    "(\"date\", \"category\", \"amountInPence\")");
+            db.exec("CREATE INDEX IF NOT EXISTS \"expenses.amountsByCategory\" ON \"expenses\" "
+                    "(\"category\", \"date\", \"amountInPence\")");
+        }
         // Work not yet invoiced, by day, without reading every billed entry.
         if (table.name == "timeEntries" || table.name == "mileageEntries")
             db.exec("CREATE INDEX IF NOT EXISTS \"" + name + ".unbilled\" ON \"" + name +
@@ -92,6 +111,7 @@ void create_tables(sqlite::Database& db, int version) {
                 db.exec("UPDATE \"" + name + "\" SET \"" + std::string(member) + "\" = NULL WHERE \"" +
                         std::string(member) + "\" = ''");
     }
+    return added;
 }
 
 StoreMark store_mark(sqlite::Database& db) {
@@ -108,7 +128,8 @@ bool has_store_tables(sqlite::Database& db, int version) {
     for (const auto& table : store_tables()) {
         if (table.since_version > version)
             continue;
-        sqlite::Statement columns(db, "SELECT count(*) FROM pragma_table_info(?) WHERE name IN ('id', 'doc')");
+        sqlite::Statement columns(db,
+                                  "SELECT count(*) FROM pragma_table_info(?) WHERE name IN ('id', 'doc')");
         columns.bind(1, table.name);
         if (!columns.step() || columns.column_int(0) != 2)
             return false;

@@ -45,9 +45,15 @@ std::string collated_member_sql(std::string_view table, std::string_view member)
 // an absent or null member.
 bool is_reference_member(std::string_view member);
 
-// Creates the tables and indexes that exist at `version` and are not there yet, and clears the
-// reference columns that hold "" (as earlier versions wrote them).
-void create_tables(sqlite::Database& db, int version);
+struct IndexedMember {
+    std::string_view table;
+    std::string_view member;
+};
+
+// Creates the tables, index columns and indexes that exist at `version` and are not there yet, and
+// clears the reference columns that hold "" (as earlier versions wrote them). Answers the index
+// columns it added to existing tables, which the caller fills from the records.
+std::vector<IndexedMember> create_tables(sqlite::Database& db, int version);
 
 // Whether the file carries Brindle's mark, none (a new file, a store made before the mark, or another
 // program's file), or another program's mark.

@@ -189,7 +189,8 @@ TEST(SchemaUpgrade, EmptyReferencesHoldNoValue) {
     build_old_store(directory / "brindle.db", 9, {});
     {
         auto db = sqlite::Database::open(directory / "brindle.db", sqlite::OpenMode::read_write_create);
-        db.exec(R"(INSERT INTO timeEntries (id, doc, invoiceId) VALUES ('t', '{"id":"t","invoiceId":""}', ''))");
+        db.exec(
+            R"(INSERT INTO timeEntries (id, doc, invoiceId) VALUES ('t', '{"id":"t","invoiceId":""}', ''))");
     }
     FixedClock clock(0);
     auto store = Store::open(directory / "brindle.db", clock);
@@ -198,6 +199,37 @@ TEST(SchemaUpgrade, EmptyReferencesHoldNoValue) {
         Query unbilled;
         unbilled.where = {Condition::absent("invoiceId")};
         EXPECT_EQ(t.count("timeEntries", unbilled), 2);
+    });
+}
+
+} // namespace brindle
+
+namespace brindle {
+
+// A store whose expenses table predates the amount column opens with the column filled from the
+// records, so totals read from the index agree with the records.
+TEST(SchemaUpgrade, AnIndexColumnAddedLaterIsFilledFromTheRecords) {
+    testing::TemporaryDirectory directory;
+    {
+        auto db = sqlite::Database::open(directory / "brindle.db", sqlite::OpenMode::read_write_create);
+        create_tables(db, 9);
+        db.exec("DROP INDEX \"expenses.amountInPence\"");
+        db.exec("DROP INDEX \"expenses.amountsByDate\"");
+        db.exec("DROP INDEX \"expenses.amountsByCategory\"");
+        db.exec("ALTER TABLE expenses DROP COLUMN \"amountInPence\"");
+        db.exec(R"(INSERT INTO expenses (id, doc, category) VALUES
+            ('e1', '{"id":"e1","description":"Train","amountInPence":1250,"category":12}', 12),
+            ('e2', '{"id":"e2","description":"Paper","amountInPence":399,"category":17}', 17),
+            ('e3', '{"id":"e3","description":"No amount","category":17}', 17))");
+        db.set_user_version(90);
+    }
+    FixedClock clock(0);
+    auto store = Store::open(directory / "brindle.db", clock);
+    store->read({"expenses"}, [](Transaction& transaction) {
+        EXPECT_EQ(transaction.sum("expenses", "amountInPence", {}), 1250 + 399);
+        EXPECT_EQ(
+            transaction.sum("expenses", "amountInPence", Query{.where = {Condition::equals("category", 17)}}),
+            399);
     });
 }
 

@@ -297,13 +297,39 @@ bool has_user_tables(sqlite::Database& db) {
 }
 
 // Refuses a file this program must not touch: one from a newer Brindle or one that is not a store.
+// Copies each record's member into an index column that was just added to its table.
+void fill_index_columns(sqlite::Database& db, const std::vector<IndexedMember>& added) {
+    for (const IndexedMember& column : added) {
+        std::vector<std::pair<Key, Json>> values;
+        sqlite::Statement rows(db, "SELECT doc FROM " + quoted(column.table));
+        while (rows.step()) {
+            Json record = read_record(rows.column_text(0));
+            auto value = record.find(std::string(column.member));
+            bool unset = value == record.end() ||
+                         (is_reference_member(column.member) && !is_set(record, column.member));
+            if (!unset)
+                values.emplace_back(key_of(record), *value);
+        }
+        sqlite::Statement update(db, "UPDATE " + quoted(column.table) + " SET " + quoted(column.member) +
+                                         " = ? WHERE id = ?");
+        for (const auto& [key, value] : values) {
+            bind_member(update, 1, value);
+            bind_key(update, 2, key);
+            update.step();
+            update.reset();
+        }
+    }
+}
+
 void refuse_unusable(sqlite::Database& db) {
     int raw_version = db.user_version();
     int version = raw_version / raw_versions_per_schema_version;
     // An unmarked file is a store made before the mark only when it holds a store's tables.
     StoreMark mark = store_mark(db);
-    bool unmarked_store = raw_version == 0 ? !has_user_tables(db)
-                                           : has_store_tables(db, version < current_schema_version ? version : current_schema_version);
+    bool unmarked_store =
+        raw_version == 0
+            ? !has_user_tables(db)
+            : has_store_tables(db, version < current_schema_version ? version : current_schema_version);
     if (mark == StoreMark::other || (mark == StoreMark::none && !unmarked_store))
         throw Failure("This file is not a Brindle data store.");
     if (version > current_schema_version)
@@ -318,7 +344,7 @@ void prepare_schema(sqlite::Database& db) {
     if (version == current_schema_version) {
         // Indexes added since the store was made are created on the way in.
         db.exec("BEGIN IMMEDIATE");
-        create_tables(db, current_schema_version);
+        fill_index_columns(db, create_tables(db, current_schema_version));
         if (store_mark(db) != StoreMark::brindle)
             mark_as_store(db);
         db.exec("COMMIT");
@@ -327,7 +353,7 @@ void prepare_schema(sqlite::Database& db) {
 
     db.exec("BEGIN IMMEDIATE");
     try {
-        create_tables(db, current_schema_version);
+        fill_index_columns(db, create_tables(db, current_schema_version));
         if (raw_version != 0) {
             Transaction transaction(db, {"clients"}, Access::read_write);
             upgrade_clients(transaction, version);
