@@ -14,11 +14,16 @@ namespace {
 std::string insert_sql(std::string_view table) {
     std::string columns = "id, doc";
     std::string values = "?, ?";
-    for (auto member : table_schema(table).indexes) {
+    for (auto member : column_members(table_schema(table))) {
         columns += ", \"" + std::string(member) + "\"";
         values += ", ?";
     }
     return "INSERT INTO \"" + std::string(table) + "\" (" + columns + ") VALUES (" + values + ")";
+}
+
+std::vector<std::string> column_list(std::string_view table) {
+    auto members = column_members(table_schema(table));
+    return {members.begin(), members.end()};
 }
 
 } // namespace
@@ -36,7 +41,7 @@ BulkLoad::~BulkLoad() {
 }
 
 BulkInsert::BulkInsert(Transaction& transaction, std::string_view table)
-    : m_table(table), m_indexes(table_schema(table).indexes.begin(), table_schema(table).indexes.end()),
+    : m_table(table), m_indexes(column_list(table)),
       m_statement((transaction.require(table, Access::read_write), transaction.m_db), insert_sql(table)) {
     transaction.m_written.emplace(table);
 }

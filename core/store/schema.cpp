@@ -14,7 +14,7 @@ const std::vector<TableSchema>& store_tables() {
         {"settings", 1, {}},
         {"companyProfile", 2, {}},
         {"connections", 5, {}},
-        {"expenses", 7, {"date", "category", "amountInPence"}},
+        {"expenses", 7, {"date", "category"}, {"amountInPence"}},
         {"closedYears", 8, {}},
     };
     return tables;
@@ -32,6 +32,12 @@ const TableSchema& table_schema(std::string_view name) {
         if (table.name == name)
             return table;
     throw std::logic_error("unknown table " + std::string(name));
+}
+
+std::vector<std::string_view> column_members(const TableSchema& table) {
+    std::vector<std::string_view> members = table.indexes;
+    members.insert(members.end(), table.query_columns.begin(), table.query_columns.end());
+    return members;
 }
 
 std::string schema_declaration(const TableSchema& table) {
@@ -53,8 +59,8 @@ std::string member_sql(std::string_view table, std::string_view member) {
         plain = plain && std::isalnum(static_cast<unsigned char>(c));
     if (!plain)
         throw std::logic_error("member names in queries are plain words: " + std::string(member));
-    for (auto index : table_schema(table).indexes)
-        if (index == member)
+    for (auto column : column_members(table_schema(table)))
+        if (column == member)
             return "\"" + std::string(member) + "\"";
     return "json_extract(doc, '$." + std::string(member) + "')";
 }
@@ -76,12 +82,12 @@ std::vector<IndexedMember> create_tables(sqlite::Database& db, int version) {
         // The record is the JSON text in `doc`; each indexed member is copied into a column of its own
         // when the record is written, so that indexes on it can answer counts and ranges alone.
         std::string columns;
-        for (auto member : table.indexes)
+        for (auto member : column_members(table))
             columns += ", \"" + std::string(member) + "\"";
         db.exec("CREATE TABLE IF NOT EXISTS \"" + name +
                 "\" (id BLOB NOT NULL PRIMARY KEY, doc TEXT NOT NULL" + columns + ") WITHOUT ROWID");
-        // A table made before one of its members was indexed gets the column now, empty until filled.
-        for (auto member : table.indexes) {
+        // A table made before one of its members had a column gets the column now, empty until filled.
+        for (auto member : column_members(table)) {
             sqlite::Statement column(db, "SELECT count(*) FROM pragma_table_info(?) WHERE name = ?");
             column.bind(1, table.name);
             column.bind(2, member);

@@ -19,8 +19,14 @@ inline constexpr int raw_versions_per_schema_version = 10;
 struct TableSchema {
     std::string_view name;
     int since_version;
-    std::vector<std::string_view> indexes; // each the name of the indexed member
+    std::vector<std::string_view> indexes; // each the name of the indexed member, as documents declare them
+    // Members kept in columns of their own for queries only (totals read from an index), never
+    // declared in documents.
+    std::vector<std::string_view> query_columns = {};
 };
+
+// The members a table keeps in columns of their own: its indexes, then its query columns.
+std::vector<std::string_view> column_members(const TableSchema& table);
 
 // The tables of the store in store order.
 const std::vector<TableSchema>& store_tables();

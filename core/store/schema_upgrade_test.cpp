@@ -213,7 +213,6 @@ TEST(SchemaUpgrade, AnIndexColumnAddedLaterIsFilledFromTheRecords) {
     {
         auto db = sqlite::Database::open(directory / "brindle.db", sqlite::OpenMode::read_write_create);
         create_tables(db, 9);
-        db.exec("DROP INDEX \"expenses.amountInPence\"");
         db.exec("DROP INDEX \"expenses.amountsByDate\"");
         db.exec("DROP INDEX \"expenses.amountsByCategory\"");
         db.exec("ALTER TABLE expenses DROP COLUMN \"amountInPence\"");

@@ -89,7 +89,7 @@ std::optional<Json> Transaction::get(std::string_view table, const Key& key) {
 void Transaction::write_record(std::string_view table, const Json& record, bool replace) {
     require(table, Access::read_write);
     const Key& key = key_of(record);
-    const auto& indexes = table_schema(table).indexes;
+    const auto indexes = column_members(table_schema(table));
     std::string columns = "id, doc";
     std::string values = "?, ?";
     for (auto member : indexes) {
