@@ -1,6 +1,7 @@
 #include "core/base/failure.h"
 #include "core/domain/financial_year.h"
 #include "core/domain/invoice_lifecycle.h"
+#include "core/domain/invoice_numbering.h"
 #include "core/format/calendar.h"
 #include "core/store/record_members.h"
 #include "core/store/store.h"
@@ -261,5 +262,22 @@ TEST_F(InvoiceLifecycle, VoidAndDeleteReturnTheEntriesOfTheirLines) {
 }
 
 } // namespace
+
+} // namespace brindle
+
+namespace brindle {
+
+// Numbers are never reserved: deleting the draft that holds the highest number proposes it again.
+TEST_F(InvoiceLifecycle, DeletingTheHighestDraftProposesItsNumberAgain) {
+    add_invoice("010", "void");
+    add_invoice("011", "draft");
+    auto proposal = [&] {
+        return store->read({"invoices"},
+                           [](Transaction& transaction) { return next_invoice_number(transaction); });
+    };
+    EXPECT_EQ(proposal(), "INV-012");
+    delete_invoice(*store, "011");
+    EXPECT_EQ(proposal(), "INV-011");
+}
 
 } // namespace brindle
