@@ -103,8 +103,32 @@ ReceiptImage make_receipt_image(std::string_view file) {
     int height = static_cast<int>(swap ? stored_width : stored_height);
     header.reset();
 
+    // A JPEG can be decoded at a half, a quarter or an eighth of its size, which saves most of the
+    // decoding; take the smallest that is still wider than the receipt, then scale the rest of the way.
+    int jpeg_shrink = 1;
+    const char* loader = vips_foreign_find_load_buffer(data, file.size());
+    if (loader && std::string_view(loader) == "VipsForeignLoadJpegBuffer")
+        for (int shrink : {8, 4, 2})
+            if (width / shrink >= receipt_width) {
+                jpeg_shrink = shrink;
+                break;
+            }
+
     Image image;
-    if (width > receipt_width) {
+    if (jpeg_shrink > 1) {
+        Image loaded = run([&](VipsImage** out) {
+            *out = vips_image_new_from_buffer(data, file.size(), "", "shrink", jpeg_shrink, "fail_on",
+                                              VIPS_FAIL_ON_TRUNCATED, nullptr);
+            return *out ? 0 : -1;
+        });
+        Image upright = run([&](VipsImage** out) { return vips_autorot(loaded.get(), out, nullptr); });
+        double across = static_cast<double>(receipt_width) / vips_image_get_width(upright.get());
+        double down =
+            static_cast<double>(receipt_height(width, height)) / vips_image_get_height(upright.get());
+        image = run([&](VipsImage** out) {
+            return vips_resize(upright.get(), out, across, "vscale", down, nullptr);
+        });
+    } else if (width > receipt_width) {
         // Shrinks while decoding where the format allows (JPEG), turns upright, then scales to the
         // exact size.
         int target = receipt_height(width, height);
