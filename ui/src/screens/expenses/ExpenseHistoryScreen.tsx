@@ -1,20 +1,18 @@
-import { useState } from "react";
 import {
-  type ExpenseHistoryFilters,
   expenseTables,
   getExpenseHistory,
   noExpenseFilters,
 } from "../../api/expenses";
 import { useLiveView } from "../../api/liveView";
 import { Icon } from "../../components/Icon";
-import { Link } from "../../components/Link";
 import { ViewError } from "../../components/ViewError";
+import { HistoryHeader } from "../../components/history/HistoryHeader";
+import { useHistoryState } from "../../components/history/useHistoryState";
 import { paths } from "../../frame/paths";
-import { DateFilter } from "../log/DateFilter";
-import { FilterSelect } from "../log/FilterSelect";
+import { DateFilter } from "../../components/history/DateFilter";
+import { FilterSelect } from "../../components/history/FilterSelect";
 import { ExpenseIcon } from "./ExpenseIcon";
 import { ExpenseRow } from "./ExpenseRow";
-import "../log/LogHistoryScreen.css";
 import "./Expenses.css";
 
 const pageSize = 50;
@@ -22,46 +20,34 @@ const panelId = "expense-history-filters";
 
 /** Every expense, newest first, with filters, the count and total of the matches, and 50 more rows at a time. */
 export function ExpenseHistoryScreen() {
-  const [panelOpen, setPanelOpen] = useState(false);
-  const [filters, setFilters] =
-    useState<ExpenseHistoryFilters>(noExpenseFilters);
-  // Raised by "Show more"; changing the filters keeps it.
-  const [limit, setLimit] = useState(pageSize);
+  const {
+    panelOpen,
+    togglePanel,
+    filters,
+    setFilter,
+    clearFilters,
+    limit,
+    showMore,
+  } = useHistoryState(noExpenseFilters, pageSize);
   const { data, error } = useLiveView(
     () => getExpenseHistory(filters, limit),
     expenseTables,
     { query: JSON.stringify([filters, limit]) },
   );
 
-  const setFilter = (name: keyof ExpenseHistoryFilters, value: string) =>
-    setFilters((current) => ({ ...current, [name]: value }));
   const activeCount = data?.activeFilterCount ?? 0;
 
   return (
     <div className="log-history-screen expense-history-screen">
-      <header className="log-history-header">
-        <Link
-          to={paths.expenses()}
-          className="icon-button"
-          aria-label="Back to Expenses"
-        >
-          <Icon name="arrowLeft" size={20} />
-        </Link>
-        <h1 className="log-history-header__title">Expense History</h1>
-        <button
-          type="button"
-          className="icon-button log-history-header__filters"
-          aria-label="Filters"
-          aria-expanded={panelOpen}
-          aria-controls={panelId}
-          onClick={() => setPanelOpen((open) => !open)}
-        >
-          <Icon name="sliders" size={20} />
-          {activeCount > 0 && (
-            <span className="log-history-header__count">{activeCount}</span>
-          )}
-        </button>
-      </header>
+      <HistoryHeader
+        back={paths.expenses()}
+        backLabel="Back to Expenses"
+        title="Expense History"
+        panelId={panelId}
+        panelOpen={panelOpen}
+        onTogglePanel={togglePanel}
+        activeFilterCount={activeCount}
+      />
 
       {panelOpen && (
         <div id={panelId} className="log-filters">
@@ -88,7 +74,7 @@ export function ExpenseHistoryScreen() {
             <button
               type="button"
               className="log-filters__clear"
-              onClick={() => setFilters(noExpenseFilters)}
+              onClick={clearFilters}
             >
               <Icon name="close" size={14} strokeWidth={2} />
               Clear filters
@@ -127,7 +113,7 @@ export function ExpenseHistoryScreen() {
             <button
               type="button"
               className="log-history-more"
-              onClick={() => setLimit((shown) => shown + pageSize)}
+              onClick={showMore}
             >
               {data.showMore}
             </button>

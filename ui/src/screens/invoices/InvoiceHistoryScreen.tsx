@@ -1,66 +1,52 @@
-import { useState } from "react";
 import {
   getInvoiceHistory,
-  type InvoiceHistoryFilters,
   invoiceListTables,
   noInvoiceFilters,
 } from "../../api/invoices";
 import { useLiveView } from "../../api/liveView";
 import { Icon } from "../../components/Icon";
-import { Link } from "../../components/Link";
 import { ViewError } from "../../components/ViewError";
+import { HistoryHeader } from "../../components/history/HistoryHeader";
+import { useHistoryState } from "../../components/history/useHistoryState";
 import { paths } from "../../frame/paths";
-import { DateFilter } from "../log/DateFilter";
-import { FilterSelect } from "../log/FilterSelect";
+import { DateFilter } from "../../components/history/DateFilter";
+import { FilterSelect } from "../../components/history/FilterSelect";
 import { InvoiceRows } from "./InvoiceRow";
 import { NoInvoicesIcon } from "./NoInvoicesIcon";
-import "../log/LogHistoryScreen.css";
 
 const pageSize = 25;
 const panelId = "invoice-history-filters";
 
 /** Every invoice, newest issued first, with filters and 25 more rows at a time. */
 export function InvoiceHistoryScreen() {
-  const [panelOpen, setPanelOpen] = useState(false);
-  const [filters, setFilters] =
-    useState<InvoiceHistoryFilters>(noInvoiceFilters);
-  // Raised by "Load more"; changing the filters keeps it.
-  const [limit, setLimit] = useState(pageSize);
+  const {
+    panelOpen,
+    togglePanel,
+    filters,
+    setFilter,
+    clearFilters,
+    limit,
+    showMore,
+  } = useHistoryState(noInvoiceFilters, pageSize);
   const { data, error } = useLiveView(
     () => getInvoiceHistory(filters, limit),
     invoiceListTables,
     { query: JSON.stringify([filters, limit]) },
   );
 
-  const setFilter = (name: keyof InvoiceHistoryFilters, value: string) =>
-    setFilters((current) => ({ ...current, [name]: value }));
   const activeCount = data?.activeFilterCount ?? 0;
 
   return (
     <div className="log-history-screen invoice-history-screen">
-      <header className="log-history-header">
-        <Link
-          to={paths.invoices()}
-          className="icon-button"
-          aria-label="Back to Invoices"
-        >
-          <Icon name="arrowLeft" size={20} />
-        </Link>
-        <h1 className="log-history-header__title">Invoice History</h1>
-        <button
-          type="button"
-          className="icon-button log-history-header__filters"
-          aria-label="Filters"
-          aria-expanded={panelOpen}
-          aria-controls={panelId}
-          onClick={() => setPanelOpen((open) => !open)}
-        >
-          <Icon name="sliders" size={20} />
-          {activeCount > 0 && (
-            <span className="log-history-header__count">{activeCount}</span>
-          )}
-        </button>
-      </header>
+      <HistoryHeader
+        back={paths.invoices()}
+        backLabel="Back to Invoices"
+        title="Invoice History"
+        panelId={panelId}
+        panelOpen={panelOpen}
+        onTogglePanel={togglePanel}
+        activeFilterCount={activeCount}
+      />
 
       {panelOpen && (
         <div id={panelId} className="log-filters">
@@ -98,7 +84,7 @@ export function InvoiceHistoryScreen() {
             <button
               type="button"
               className="log-filters__clear"
-              onClick={() => setFilters(noInvoiceFilters)}
+              onClick={clearFilters}
             >
               <Icon name="close" size={14} strokeWidth={2} />
               Clear all filters
@@ -123,7 +109,7 @@ export function InvoiceHistoryScreen() {
             <button
               type="button"
               className="log-history-more"
-              onClick={() => setLimit((shown) => shown + pageSize)}
+              onClick={showMore}
             >
               {data.loadMore}
             </button>

@@ -1,60 +1,47 @@
-import { useState } from "react";
-import {
-  getLogHistory,
-  type LogHistoryFilters,
-  logTables,
-  noHistoryFilters,
-} from "../../api/log";
+import { getLogHistory, logTables, noHistoryFilters } from "../../api/log";
 import { useLiveView } from "../../api/liveView";
 import { Icon } from "../../components/Icon";
-import { Link } from "../../components/Link";
 import { paths } from "../../frame/paths";
 import { ViewError } from "../../components/ViewError";
-import { DateFilter } from "./DateFilter";
+import { HistoryHeader } from "../../components/history/HistoryHeader";
+import { useHistoryState } from "../../components/history/useHistoryState";
+import { DateFilter } from "../../components/history/DateFilter";
 import { EntryRow } from "./EntryRow";
-import { FilterSelect } from "./FilterSelect";
-import "./LogHistoryScreen.css";
+import { FilterSelect } from "../../components/history/FilterSelect";
 
 const pageSize = 25;
 const panelId = "log-history-filters";
 
 /** Every entry ever logged, newest first, with filters and 25 more rows at a time. */
 export function LogHistoryScreen() {
-  const [panelOpen, setPanelOpen] = useState(false);
-  const [filters, setFilters] = useState<LogHistoryFilters>(noHistoryFilters);
-  // Raised by "Load more"; changing the filters keeps it.
-  const [limit, setLimit] = useState(pageSize);
+  const {
+    panelOpen,
+    togglePanel,
+    filters,
+    setFilter,
+    clearFilters,
+    limit,
+    showMore,
+  } = useHistoryState(noHistoryFilters, pageSize);
   const { data, error } = useLiveView(
     () => getLogHistory(filters, limit),
     logTables,
     { query: JSON.stringify([filters, limit]) },
   );
 
-  const setFilter = (name: keyof LogHistoryFilters, value: string) =>
-    setFilters((current) => ({ ...current, [name]: value }));
   const activeCount = data?.activeFilterCount ?? 0;
 
   return (
     <div className="log-history-screen">
-      <header className="log-history-header">
-        <Link to={paths.log()} className="icon-button" aria-label="Back to Log">
-          <Icon name="arrowLeft" size={20} />
-        </Link>
-        <h1 className="log-history-header__title">Log History</h1>
-        <button
-          type="button"
-          className="icon-button log-history-header__filters"
-          aria-label="Filters"
-          aria-expanded={panelOpen}
-          aria-controls={panelId}
-          onClick={() => setPanelOpen((open) => !open)}
-        >
-          <Icon name="sliders" size={20} />
-          {activeCount > 0 && (
-            <span className="log-history-header__count">{activeCount}</span>
-          )}
-        </button>
-      </header>
+      <HistoryHeader
+        back={paths.log()}
+        backLabel="Back to Log"
+        title="Log History"
+        panelId={panelId}
+        panelOpen={panelOpen}
+        onTogglePanel={togglePanel}
+        activeFilterCount={activeCount}
+      />
 
       {panelOpen && (
         <div id={panelId} className="log-filters">
@@ -97,7 +84,7 @@ export function LogHistoryScreen() {
             <button
               type="button"
               className="log-filters__clear"
-              onClick={() => setFilters(noHistoryFilters)}
+              onClick={clearFilters}
             >
               <Icon name="close" size={14} strokeWidth={2} />
               Clear all filters
@@ -133,7 +120,7 @@ export function LogHistoryScreen() {
             <button
               type="button"
               className="log-history-more"
-              onClick={() => setLimit((shown) => shown + pageSize)}
+              onClick={showMore}
             >
               {data.loadMore}
             </button>
