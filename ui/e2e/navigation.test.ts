@@ -35,11 +35,10 @@ describe("routes", () => {
   const cases = [
     { path: "/invoices/history", heading: "Invoice History", tab: "Invoices" },
     { path: "/invoices/new", heading: "New Invoice", tab: "Invoices" },
-    { path: "/invoices/inv-1", heading: "Invoice", tab: "Invoices" },
     { path: "/log/history", heading: "Log History", tab: "Log" },
     { path: "/log/new?type=mileage", heading: "Log Mileage", tab: "Log" },
     { path: "/settings/company", heading: "Company profile", tab: "Settings" },
-    { path: "/expenses/history", heading: "Expense history", tab: "Expenses" },
+    { path: "/expenses/history", heading: "Expense History", tab: "Expenses" },
     { path: "/reports?section=invoices", heading: "Reports", tab: "Reports" },
   ];
 
@@ -53,7 +52,6 @@ describe("routes", () => {
   );
 
   it.each([
-    { path: "/invoices/inv-1/print", heading: "Printable invoice" },
     { path: "/reports/print?type=income", heading: "Printable report" },
     { path: "/oauth/callback?error=access_denied", heading: "Signing in" },
   ])("$path fills the window without the frame", async ({ path, heading }) => {

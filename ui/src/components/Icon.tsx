@@ -2,6 +2,8 @@ import type { ReactNode } from "react";
 
 export type IconName =
   | "clock"
+  | "receipt"
+  | "camera"
   | "car"
   | "checkCircle"
   | "sliders"
@@ -78,6 +80,18 @@ const drawings: Record<IconName, ReactNode> = {
     </>
   ),
   loader: <path d="M21 12a9 9 0 1 1-6.22-8.56" />,
+  receipt: (
+    <>
+      <path d="M5 3h14v18l-2.33-1.5L14.33 21 12 19.5 9.67 21l-2.34-1.5L5 21z" />
+      <path d="M14.2 8.1a2.2 2.2 0 0 0-3.8 1.5v4.3c0 .8-.4 1.4-1.1 1.8h5.6M9 12.1h4" />
+    </>
+  ),
+  camera: (
+    <>
+      <path d="M4 8a2 2 0 0 1 2-2h1.6l1.4-2h6l1.4 2H18a2 2 0 0 1 2 2v9a2 2 0 0 1-2 2H6a2 2 0 0 1-2-2z" />
+      <circle cx="12" cy="12.5" r="3.5" />
+    </>
+  ),
 };
 
 /** A decorative outline icon; the text beside it carries the meaning. */

@@ -11,7 +11,6 @@ import { useHistoryState } from "../../components/history/useHistoryState";
 import { paths } from "../../frame/paths";
 import { DateFilter } from "../../components/history/DateFilter";
 import { FilterSelect } from "../../components/history/FilterSelect";
-import { ExpenseIcon } from "./ExpenseIcon";
 import { ExpenseRow } from "./ExpenseRow";
 import "./Expenses.css";
 
@@ -92,7 +91,7 @@ export function ExpenseHistoryScreen() {
           </p>
           {data.rows.length === 0 ? (
             <div className="log-history-empty">
-              <ExpenseIcon
+              <Icon
                 name="receipt"
                 size={56}
                 strokeWidth={1.25}

@@ -1,7 +1,7 @@
 import type { ExpenseRow as Row } from "../../api/expenses";
 import { Link } from "../../components/Link";
 import { paths } from "../../frame/paths";
-import { ExpenseIcon } from "./ExpenseIcon";
+import { Icon } from "../../components/Icon";
 import "../log/EntryRow.css";
 import "./Expenses.css";
 
@@ -10,7 +10,7 @@ export function ExpenseRow({ row }: { row: Row }) {
   return (
     <Link to={paths.editExpense(row.id)} className="entry-row expense-row">
       <span className="entry-row__icon expense-row__icon">
-        <ExpenseIcon name="receipt" size={18} />
+        <Icon name="receipt" size={18} />
       </span>
       <span className="entry-row__text">
         <span className="entry-row__description">{row.description}</span>

@@ -4,7 +4,6 @@ import { Icon } from "../../components/Icon";
 import { Link } from "../../components/Link";
 import { ViewError } from "../../components/ViewError";
 import { paths } from "../../frame/paths";
-import { ExpenseIcon } from "./ExpenseIcon";
 import { ExpenseRow } from "./ExpenseRow";
 import "../log/LogScreen.css";
 import "./Expenses.css";
@@ -41,7 +40,7 @@ export function ExpensesScreen() {
         {data &&
           (data.groups.length === 0 ? (
             <div className="log-empty expenses-empty">
-              <ExpenseIcon
+              <Icon
                 name="receipt"
                 size={56}
                 strokeWidth={1.25}

@@ -1,7 +1,6 @@
 import { useRef, useState } from "react";
 import { FormSection } from "../../components/FormSection";
 import { Icon } from "../../components/Icon";
-import { ExpenseIcon } from "./ExpenseIcon";
 
 /**
  * The receipt photo: a button that opens the image picker when there is
@@ -56,7 +55,7 @@ export function ReceiptSection({
           disabled={disabled || processing}
           onClick={() => picker.current?.click()}
         >
-          <ExpenseIcon name="camera" size={20} />
+          <Icon name="camera" size={20} />
           {processing ? "Processing…" : "Add receipt photo"}
         </button>
       ) : (
