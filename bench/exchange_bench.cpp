@@ -10,6 +10,7 @@
 
 #include "app/commands.h"
 #include "bench/large_store.h"
+#include "bench/number_text.h"
 
 #include <atomic>
 #include <chrono>
@@ -129,9 +130,11 @@ void add_receipts(Store& store, int receipts, Instant today) {
 }
 
 void print_row(const char* what, double megabytes, const Measure& m) {
-    std::printf("%-8s %10.1f %8.2f %10.1f %8.2f %10.1f %10.1f %10.1f%s\n", what, megabytes, m.seconds,
-                megabytes / m.seconds, m.command_seconds, megabytes / m.command_seconds, m.peak_mb, m.heap_mb,
-                m.ok ? "" : "  (failed)");
+    using brindle::bench::fixed;
+    std::printf("%-8s %s %s %s %s %s %s %s%s\n", what, fixed(megabytes, 1, 10).c_str(),
+                fixed(m.seconds, 2, 8).c_str(), fixed(megabytes / m.seconds, 1, 10).c_str(),
+                fixed(m.command_seconds, 2, 8).c_str(), fixed(megabytes / m.command_seconds, 1, 10).c_str(),
+                fixed(m.peak_mb, 1, 10).c_str(), fixed(m.heap_mb, 1, 10).c_str(), m.ok ? "" : "  (failed)");
 }
 
 int run(int receipts, std::filesystem::path directory) {

@@ -10,6 +10,7 @@
 // `brindle serve` prints it drives that server instead (memory is then not measured here).
 #include "core/base/clock.h"
 #include "server/brindle_server.h"
+#include "bench/number_text.h"
 #include "server/testing/raw_client.h"
 
 #include <algorithm>
@@ -262,10 +263,13 @@ int main(int argc, char** argv) {
                              : times[std::min(times.size() - 1, static_cast<std::size_t>(p * times.size()))];
     };
     double seconds = std::chrono::duration<double>(Clock::now() - started).count();
-    std::printf("requests %zu (%.0f/s), unanswered %ld, refused %ld\n", times.size(), times.size() / seconds,
-                results.unanswered, results.failed);
-    std::printf("latency ms: p50 %.3f  p90 %.3f  p99 %.3f  max %.3f\n", percentile(0.5), percentile(0.9),
-                percentile(0.99), times.empty() ? 0.0 : times.back());
+    using brindle::bench::fixed;
+    std::printf("requests %zu (%s/s), unanswered %ld, refused %ld\n", times.size(),
+                fixed(static_cast<double>(times.size()) / seconds, 0).c_str(), results.unanswered,
+                results.failed);
+    std::printf("latency ms: p50 %s  p90 %s  p99 %s  max %s\n", fixed(percentile(0.5), 3).c_str(),
+                fixed(percentile(0.9), 3).c_str(), fixed(percentile(0.99), 3).c_str(),
+                fixed(times.empty() ? 0.0 : times.back(), 3).c_str());
     std::printf("saves acknowledged %zu, lost %ld\n", results.saved_ids.size(), lost);
     std::printf("streams open at the end %ld of %d, %ld bytes received, %ld without a change event\n",
                 open_streams, options.streams, stream_bytes, streams_missing_changes);
