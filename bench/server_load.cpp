@@ -8,9 +8,9 @@
 //
 // Without --address it runs the server in this process on a fresh data directory; with the address
 // `brindle serve` prints it drives that server instead (memory is then not measured here).
+#include "bench/number_text.h"
 #include "core/base/clock.h"
 #include "server/brindle_server.h"
-#include "bench/number_text.h"
 #include "server/testing/raw_client.h"
 
 #include <algorithm>
