@@ -57,4 +57,13 @@ Json request_json(const http::Request& request) {
     return std::move(*json);
 }
 
+std::string text_in(const Json& body, std::string_view name) {
+    if (!body.is_object())
+        return {};
+    auto member = body.find(name);
+    if (member == body.end() || !member->is_string())
+        return {};
+    return member->get<std::string>();
+}
+
 } // namespace brindle

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace brindle {
 
@@ -55,6 +56,8 @@ class RouteTable {
 
 // Parses a request body as JSON; a body that is not JSON fails with a message for the user.
 Json request_json(const http::Request& request);
+// A text member of a request body; empty when the body has none or it is not text.
+std::string text_in(const Json& body, std::string_view name);
 
 void add_frame_routes(RouteTable& routes, ApiContext& context);
 void add_store_routes(RouteTable& routes, ApiContext& context);

@@ -27,16 +27,6 @@ int integer_query(const http::Request& request, const std::string& name, int fal
     throw Failure(std::string(no_such_client_message), FailureKind::not_found);
 }
 
-std::string typed_confirmation(const Json& body) {
-    if (!body.is_object())
-        return {};
-    auto confirmation = body.find("confirmation");
-    if (confirmation == body.end() || !confirmation->is_string())
-        return {};
-    return confirmation->get<std::string>();
-}
-
-
 } // namespace
 
 // GET    /api/clients                    the list, in name order
@@ -81,7 +71,7 @@ void add_client_routes(RouteTable& routes, ApiContext& context) {
     });
 
     routes.json("DELETE", "/api/clients/([^/]+)", [&context](const http::Request& request) {
-        if (typed_confirmation(request_json(request)) != deletion_confirmation)
+        if (text_in(request_json(request), "confirmation") != deletion_confirmation)
             throw Failure(std::string(deletion_confirmation_message), FailureKind::invalid);
         delete_client(context.stores.store(), request.captures.at(0));
         return Json::object();

@@ -15,16 +15,6 @@ WorkKind kind_of(const std::string& name) {
     return *kind;
 }
 
-std::string date_in(const Json& body) {
-    if (!body.is_object())
-        return {};
-    auto date = body.find("date");
-    if (date == body.end() || !date->is_string())
-        return {};
-    return date->get<std::string>();
-}
-
-
 } // namespace
 
 // {type} is "time" or "mileage"; any other is 404.
@@ -64,14 +54,14 @@ void add_entry_routes(RouteTable& routes, ApiContext& context) {
                 [&context](const http::Request& request) {
                     WorkKind kind = kind_of(request.captures.at(0));
                     delete_entry(context.stores.store(), kind, request.captures.at(1),
-                                 date_in(request_json(request)), Deletion::check_only);
+                                 text_in(request_json(request), "date"), Deletion::check_only);
                     return Json::object();
                 });
 
     routes.json("DELETE", "/api/entries/([^/]+)/([^/]+)", [&context](const http::Request& request) {
         WorkKind kind = kind_of(request.captures.at(0));
-        delete_entry(context.stores.store(), kind, request.captures.at(1), date_in(request_json(request)),
-                     Deletion::remove);
+        delete_entry(context.stores.store(), kind, request.captures.at(1),
+                     text_in(request_json(request), "date"), Deletion::remove);
         return Json::object();
     });
 }

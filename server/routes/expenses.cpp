@@ -12,15 +12,6 @@ namespace brindle {
 
 namespace {
 
-std::string date_in(const Json& body) {
-    if (!body.is_object())
-        return {};
-    auto date = body.find("date");
-    if (date == body.end() || !date->is_string())
-        return {};
-    return date->get<std::string>();
-}
-
 std::int64_t limit_in(const http::Request& request) {
     auto limit = request.query_value("limit");
     if (!limit)
@@ -99,13 +90,13 @@ void add_expense_routes(RouteTable& routes, ApiContext& context) {
     });
 
     routes.json("POST", "/api/expenses/([^/]+)/delete-check", [&context](const http::Request& request) {
-        delete_expense(context.stores.store(), request.captures.at(0), date_in(request_json(request)),
+        delete_expense(context.stores.store(), request.captures.at(0), text_in(request_json(request), "date"),
                        ExpenseDeletion::check_only);
         return Json::object();
     });
 
     routes.json("DELETE", "/api/expenses/([^/]+)", [&context](const http::Request& request) {
-        delete_expense(context.stores.store(), request.captures.at(0), date_in(request_json(request)),
+        delete_expense(context.stores.store(), request.captures.at(0), text_in(request_json(request), "date"),
                        ExpenseDeletion::remove);
         return Json::object();
     });

@@ -16,15 +16,6 @@ Json found(std::optional<Json> view) {
     return std::move(*view);
 }
 
-std::string paid_date_in(const Json& body) {
-    if (!body.is_object())
-        return {};
-    auto date = body.find("date");
-    if (date == body.end() || !date->is_string())
-        return {};
-    return date->get<std::string>();
-}
-
 } // namespace
 
 // The invoice screen and the printable invoice. Every change but printing runs under the edit lease;
@@ -61,7 +52,7 @@ void add_invoice_screen_routes(RouteTable& routes, ApiContext& context) {
     routes.json("POST", "/api/invoices/([^/]+)/paid", [&context](const http::Request& request) {
         Store& store = context.stores.store();
         const std::string& id = request.captures.at(0);
-        std::string date = paid_date_in(request_json(request));
+        std::string date = text_in(request_json(request), "date");
         // The sheet's checks come before the lease is asked for.
         check_invoice_payment(store, id, date);
         context.lease.with_edit_lease(store, [&] { mark_invoice_paid(store, id, date); });

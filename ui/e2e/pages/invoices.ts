@@ -68,7 +68,7 @@ export class InvoiceListPage {
   }
 
   get total(): Locator {
-    return this.allInvoicesLink.locator(".invoices-history__total");
+    return this.allInvoicesLink.locator(".history-link__total");
   }
 
   rows(): Promise<InvoiceRowText[]> {

@@ -75,7 +75,7 @@ export class LogHomePage {
 
   /** The total on the "View all logged entries" row. */
   historyTotal(): Promise<string | null> {
-    return this.allEntriesLink.locator(".log-history__total").textContent();
+    return this.allEntriesLink.locator(".history-link__total").textContent();
   }
 
   path(): string {

@@ -8,7 +8,7 @@ import { useState } from "react";
 export function useHistoryState<Filters extends object>(
   noFilters: Filters,
   pageSize: number,
-) {
+): HistoryState<Filters> {
   const [panelOpen, setPanelOpen] = useState(false);
   const [filters, setFilters] = useState<Filters>(noFilters);
   const [limit, setLimit] = useState(pageSize);
@@ -22,4 +22,14 @@ export function useHistoryState<Filters extends object>(
     limit,
     showMore: () => setLimit((shown) => shown + pageSize),
   };
+}
+
+export interface HistoryState<Filters> {
+  panelOpen: boolean;
+  togglePanel: () => void;
+  filters: Filters;
+  setFilter: (name: keyof Filters, value: string) => void;
+  clearFilters: () => void;
+  limit: number;
+  showMore: () => void;
 }

@@ -3,6 +3,7 @@ import { useLiveView } from "../../api/liveView";
 import { Icon } from "../../components/Icon";
 import { Link } from "../../components/Link";
 import { ViewError } from "../../components/ViewError";
+import { HistoryLink } from "../../components/history/HistoryLink";
 import { paths } from "../../frame/paths";
 import { InvoiceRows } from "./InvoiceRow";
 import "./InvoicesScreen.css";
@@ -50,32 +51,14 @@ export function InvoicesScreen() {
           ))}
       </div>
 
-      <section
+      <HistoryLink
+        id="invoices-history"
         className="invoices-band invoices-history"
-        aria-labelledby="invoices-history"
-      >
-        <div className="invoices-history__head">
-          <h2 id="invoices-history" className="invoices-caption">
-            History
-          </h2>
-          <Link
-            to={paths.invoiceHistory()}
-            className="link invoices-history__filter"
-          >
-            <Icon name="sliders" size={16} />
-            Filter &amp; search
-          </Link>
-        </div>
-        <Link to={paths.invoiceHistory()} className="invoices-history__all">
-          <span className="invoices-history__all-label">View all invoices</span>
-          <span className="invoices-history__total">{data?.totalLabel}</span>
-          <Icon
-            name="chevronRight"
-            size={16}
-            className="invoices-history__chevron"
-          />
-        </Link>
-      </section>
+        captionClassName="invoices-caption"
+        to={paths.invoiceHistory()}
+        label="View all invoices"
+        total={data?.totalLabel}
+      />
 
       <Link
         to={paths.newInvoice()}

@@ -4,6 +4,7 @@ import { useLiveView } from "../../api/liveView";
 import { Icon } from "../../components/Icon";
 import { Link } from "../../components/Link";
 import { ViewError } from "../../components/ViewError";
+import { HistoryLink } from "../../components/history/HistoryLink";
 import { paths } from "../../frame/paths";
 import { LogSection } from "./LogSection";
 import "./LogScreen.css";
@@ -73,28 +74,14 @@ export function LogScreen() {
         )}
       </div>
 
-      <section className="log-band log-history" aria-labelledby="log-history">
-        <div className="log-history__head">
-          <h2 id="log-history" className="log-caption">
-            History
-          </h2>
-          <Link to={paths.logHistory()} className="link log-history__filter">
-            <Icon name="sliders" size={16} />
-            Filter &amp; search
-          </Link>
-        </div>
-        <Link to={paths.logHistory()} className="log-history__all">
-          <span className="log-history__all-label">
-            View all logged entries
-          </span>
-          <span className="log-history__total">{data?.totalLabel}</span>
-          <Icon
-            name="chevronRight"
-            size={16}
-            className="log-history__chevron"
-          />
-        </Link>
-      </section>
+      <HistoryLink
+        id="log-history"
+        className="log-band log-history"
+        captionClassName="log-caption"
+        to={paths.logHistory()}
+        label="View all logged entries"
+        total={data?.totalLabel}
+      />
 
       {data && (
         <nav className="log-band log-actions" aria-label="New entry">
