@@ -381,46 +381,4 @@ void delete_client(Store& store, const std::string& id) {
     });
 }
 
-std::vector<Instant> upcoming_invoice_dates(std::string_view frequency, int anchor_day, int anchor_month,
-                                            Instant now) {
-    std::vector<Instant> dates;
-    if (!is_frequency(frequency))
-        return dates;
-    LocalTime today = local_time(now);
-
-    if (is_weekly(frequency)) {
-        int weekday =
-            (anchor_day % 7 + 8) % 7; // anchor_day + 1 in 0 Sunday .. 6 Saturday, as LocalTime counts
-        int ahead = (weekday - today.weekday + 7) % 7;
-        if (ahead == 0)
-            ahead = 7;
-        int step = frequency == "weekly" ? 7 : 14;
-        for (int k = 0; k < 4; ++k)
-            dates.push_back(local_midnight(today.year, today.month, today.day + ahead + k * step));
-        return dates;
-    }
-
-    int day_of_month = std::clamp(anchor_day, 1, last_cycle_day_of_month);
-    if (frequency == "monthly") {
-        int month = today.month;
-        if (local_midnight(today.year, month, day_of_month) <= now)
-            ++month;
-        for (int k = 0; k < 4; ++k)
-            dates.push_back(local_midnight(today.year, month + k, day_of_month));
-        return dates;
-    }
-
-    int first_month = std::clamp(anchor_month, 1, 12) - 1;
-    for (int year : {today.year, today.year + 1})
-        for (int k = 0; k < 4; ++k) {
-            Instant date = local_midnight(year, (first_month + 3 * k) % 12 + 1, day_of_month);
-            if (date > now)
-                dates.push_back(date);
-        }
-    std::sort(dates.begin(), dates.end());
-    if (dates.size() > 4)
-        dates.resize(4);
-    return dates;
-}
-
 } // namespace brindle

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/clock.h"
+#include "core/domain/invoice_cycle.h"
 #include "core/format/money.h"
 #include "core/store/value.h"
 
@@ -112,10 +113,5 @@ inline constexpr std::string_view deletion_confirmation_message = "Type DELETE t
 void delete_client(Store& store, const std::string& id);
 
 inline constexpr std::string_view no_such_client_message = "There is no such client.";
-
-// Up to four coming invoice dates (local midnight) of a cycle, as the client form previews them;
-// none without a frequency.
-std::vector<Instant> upcoming_invoice_dates(std::string_view frequency, int anchor_day, int anchor_month,
-                                            Instant now);
 
 } // namespace brindle

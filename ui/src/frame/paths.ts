@@ -10,6 +10,9 @@ function segment(value: string): string {
 
 export const paths = {
   dashboard: () => "/dashboard",
+  /** The reports' invoice detail, with or without unpaid invoices. */
+  reportInvoices: (unpaid: boolean) =>
+    `/reports?section=invoices&unpaid=${unpaid ? "1" : "0"}`,
   log: () => "/log",
   logHistory: () => "/log/history",
   /** A new entry's form; `date` ("yyyy-MM-dd") defaults to today on the server. */
