@@ -36,6 +36,7 @@ export const paths = {
   invoice: (id: string) => `/invoices/${segment(id)}`,
   printableInvoice: (id: string) => `/invoices/${segment(id)}/print`,
   reports: () => "/reports",
+  connections: () => "/settings/connections",
   expenses: () => "/expenses",
   newExpense: () => "/expenses/new",
   editExpense: (id: string) => `/expenses/${segment(id)}/edit`,

@@ -1,5 +1,129 @@
-import { ScreenLayout } from "../../components/ScreenLayout";
+import { useState } from "react";
+import {
+  disconnectGoogle,
+  getGoogleStatus,
+  googleTables,
+} from "../../api/google";
+import { useLiveView } from "../../api/liveView";
+import { Icon } from "../../components/Icon";
+import { Link } from "../../components/Link";
+import { paths } from "../../frame/paths";
+import { ConnectionIcon } from "./ConnectionIcon";
+import { connectGoogle } from "./ConnectionSignIn";
+import "./ConnectionsScreen.css";
 
+function messageOf(error: unknown): string {
+  return error instanceof Error ? error.message : "";
+}
+
+/** Settings → Connections: the Google account, connected or not. */
 export function ConnectionsScreen() {
-  return <ScreenLayout title="Connections" />;
+  const { data: status } = useLiveView(getGoogleStatus, googleTables);
+  const [connecting, setConnecting] = useState(false);
+  const [connectError, setConnectError] = useState<string>();
+  const connected = status?.connected === true;
+
+  const connect = () => {
+    setConnectError(undefined);
+    setConnecting(true);
+    connectGoogle().then(
+      () => setConnecting(false),
+      (error: unknown) => {
+        setConnectError(messageOf(error) || "Something went wrong.");
+        setConnecting(false);
+      },
+    );
+  };
+
+  const disconnect = () => {
+    setConnectError(undefined);
+    // A failed disconnect shows nothing; the card follows the record.
+    disconnectGoogle().catch(() => undefined);
+  };
+
+  const account = [status?.displayName, status?.email]
+    .filter((part) => part !== undefined && part !== "")
+    .join(" · ");
+
+  return (
+    <div className="connections-screen">
+      <header className="connections-header">
+        <Link
+          to={paths.settings()}
+          className="icon-button"
+          aria-label="Back to Settings"
+        >
+          <Icon name="arrowLeft" size={20} />
+        </Link>
+        <h1 className="connections-header__title">Connections</h1>
+      </header>
+
+      <section className="connections-section" aria-labelledby="google-heading">
+        <h2 id="google-heading" className="connections-section__heading">
+          Google
+        </h2>
+        <div className="connections-card">
+          <div className="connections-row connections-account">
+            <ConnectionIcon
+              name="link"
+              size={20}
+              className="connections-account__icon"
+            />
+            <div className="connections-account__text">
+              <p className="connections-account__title">Google Account</p>
+              {connected ? (
+                <p className="connections-account__who" title={account}>
+                  {account}
+                </p>
+              ) : (
+                <p className="connections-account__hint">
+                  Drive, Calendar &amp; Gmail
+                </p>
+              )}
+            </div>
+            {connected && (
+              <Icon
+                name="checkCircle"
+                size={18}
+                className="connections-account__connected"
+              />
+            )}
+          </div>
+          {connectError !== undefined && (
+            <div className="connections-row connections-error" role="alert">
+              <ConnectionIcon name="alert" size={16} />
+              <span>{connectError}</span>
+            </div>
+          )}
+          <div className="connections-row connections-actions">
+            {connected ? (
+              <button
+                type="button"
+                className="connections-action connections-action--disconnect"
+                onClick={disconnect}
+              >
+                Disconnect
+              </button>
+            ) : (
+              <button
+                type="button"
+                className="connections-action connections-action--connect"
+                onClick={connect}
+                disabled={connecting}
+              >
+                {connecting && (
+                  <Icon
+                    name="loader"
+                    size={14}
+                    className="connections-action__spinner"
+                  />
+                )}
+                {connecting ? "Connecting…" : "Connect Google Account"}
+              </button>
+            )}
+          </div>
+        </div>
+      </section>
+    </div>
+  );
 }
