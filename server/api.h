@@ -36,6 +36,16 @@ class RouteTable {
     // a route.
     void json(std::string_view method, const std::string& pattern, JsonHandler handler);
 
+    // A file to download: its name (ASCII), content type and text. The answer carries
+    // `Content-Disposition: attachment` with the name; failures are answered as json() answers them.
+    struct Download {
+        std::string name;
+        std::string content_type;
+        std::string body;
+    };
+    using DownloadHandler = std::function<Download(const http::Request&)>;
+    void download(std::string_view method, const std::string& pattern, DownloadHandler handler);
+
     // The one mapping of failure kinds to answers.
     struct ErrorAnswer {
         int status;
@@ -71,5 +81,6 @@ void add_invoice_routes(RouteTable& routes, ApiContext& context);
 void add_invoice_screen_routes(RouteTable& routes, ApiContext& context);
 void add_expense_routes(RouteTable& routes, ApiContext& context);
 void add_dashboard_routes(RouteTable& routes, ApiContext& context);
+void add_report_routes(RouteTable& routes, ApiContext& context);
 
 } // namespace brindle

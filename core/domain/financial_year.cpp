@@ -145,7 +145,12 @@ std::string closed_years_import_message(const std::vector<std::string>& labels) 
 }
 
 std::optional<ClosedYear> get_closed_year(Store& store, const std::string& label) {
-    auto record = store.get("closedYears", label);
+    return store.read({"closedYears"},
+                      [&label](Transaction& transaction) { return get_closed_year(transaction, label); });
+}
+
+std::optional<ClosedYear> get_closed_year(Transaction& transaction, const std::string& label) {
+    auto record = transaction.get("closedYears", label);
     if (!record)
         return std::nullopt;
     ClosedYear closed;

@@ -99,6 +99,8 @@ struct ClosedYear {
 };
 
 std::optional<ClosedYear> get_closed_year(Store& store, const std::string& label);
+// The same inside a transaction that covers `closedYears`.
+std::optional<ClosedYear> get_closed_year(Transaction& transaction, const std::string& label);
 // Stores the year as closed now (the store's clock) with the snapshot, replacing any earlier record.
 // Every box 11..19 is written, a missing one as 0.
 void close_year(Store& store, const std::string& label, const YearSnapshot& snapshot);

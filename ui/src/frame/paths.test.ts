@@ -27,6 +27,12 @@ describe("paths", () => {
     [paths.newInvoice(awkward), "invoices/new", {}],
     [paths.printableInvoice(awkward), "invoices/:id/print", { id: awkward }],
     [paths.reports(), "reports", {}],
+    [paths.reports("invoices", false), "reports", {}],
+    [
+      paths.printableReport("entries", { fy: 2024, fm: 1, fd: 1 }, true),
+      "reports/print",
+      {},
+    ],
     [paths.expenses(), "expenses", {}],
     [paths.settings(), "settings", {}],
   ];

@@ -35,8 +35,30 @@ export const paths = {
       : `/invoices/new?${new URLSearchParams({ clientId })}`,
   invoice: (id: string) => `/invoices/${segment(id)}`,
   printableInvoice: (id: string) => `/invoices/${segment(id)}/print`,
-  reports: () => "/reports",
   connections: () => "/settings/connections",
+  /** `section` "invoices" opens Invoice Detail; `unpaid` false shows paid invoices only. */
+  reports: (section?: "invoices", unpaid?: boolean) => {
+    const query = new URLSearchParams();
+    if (section !== undefined) query.set("section", section);
+    if (unpaid !== undefined) query.set("unpaid", unpaid ? "1" : "0");
+    const search = query.toString();
+    return search === "" ? "/reports" : `/reports?${search}`;
+  },
+  /** A printable report of the financial year starting `fy`-`fm`-`fd`. */
+  printableReport: (
+    type: "invoices" | "entries",
+    year: { fy: number; fm: number; fd: number },
+    paidOnly = false,
+  ) => {
+    const query = new URLSearchParams({
+      type,
+      fy: String(year.fy),
+      fm: String(year.fm),
+      fd: String(year.fd),
+    });
+    if (paidOnly) query.set("paidOnly", "1");
+    return `/reports/print?${query}`;
+  },
   expenses: () => "/expenses",
   newExpense: () => "/expenses/new",
   editExpense: (id: string) => `/expenses/${segment(id)}/edit`,

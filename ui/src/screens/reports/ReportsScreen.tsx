@@ -1,5 +1,200 @@
+import { useEffect, useRef, useState } from "react";
+import { useLiveView } from "../../api/liveView";
+import { getReports, reportCsvPath, reportTables } from "../../api/reports";
 import { ScreenLayout } from "../../components/ScreenLayout";
+import { ViewError } from "../../components/ViewError";
+import { useRoute } from "../../frame/navigation";
+import { paths } from "../../frame/paths";
+import { BillingDetailSection } from "./BillingDetailSection";
+import { CsvExportLink } from "./CsvExportLink";
+import { BillingSummarySection } from "./BillingSummarySection";
+import { IncomeSummarySection } from "./IncomeSummarySection";
+import { InvoiceDetailSection } from "./InvoiceDetailSection";
+import { ReportIcon } from "./ReportIcon";
+import { ReportSection } from "./ReportSection";
+import { Sa103Section } from "./Sa103Section";
+import { TaxSummarySection } from "./TaxSummarySection";
+import "./Reports.css";
 
+type SectionId =
+  "income" | "log" | "invoiceList" | "entryList" | "tax" | "sa103";
+
+/**
+ * The Reports tab: one financial year at a time in six collapsible sections.
+ * `section=invoices` opens Invoice Detail and scrolls to it once loaded;
+ * `unpaid` other than "1" starts with paid invoices only.
+ */
 export function ReportsScreen() {
-  return <ScreenLayout title="Reports" />;
+  const { query } = useRoute();
+  const invoicesFirst = query.get("section") === "invoices";
+  const unpaidParam = query.get("unpaid");
+
+  const [year, setYear] = useState("");
+  const [includeUnpaid, setIncludeUnpaid] = useState(
+    unpaidParam === null || unpaidParam === "1",
+  );
+  const [open, setOpen] = useState<Record<SectionId, boolean>>({
+    income: true,
+    log: true,
+    invoiceList: invoicesFirst,
+    entryList: false,
+    tax: true,
+    sa103: false,
+  });
+  const [reopenText, setReopenText] = useState("");
+
+  const wanted = { year, includeUnpaid, billingDetail: open.entryList };
+  const { data, error } = useLiveView(() => getReports(wanted), reportTables, {
+    query: JSON.stringify(wanted),
+  });
+
+  const scrolled = useRef(false);
+  useEffect(() => {
+    if (!data || !invoicesFirst || scrolled.current) return;
+    scrolled.current = true;
+    document
+      .getElementById("section-invoiceList")
+      ?.scrollIntoView({ behavior: "smooth", block: "start" });
+  }, [data, invoicesFirst]);
+
+  if (!data) {
+    return (
+      <ScreenLayout title="Reports">
+        <ViewError error={error} />
+        {!error && <p className="report-loading">Loading…</p>}
+      </ScreenLayout>
+    );
+  }
+
+  const toggle = (id: SectionId) =>
+    setOpen((current) => ({ ...current, [id]: !current[id] }));
+  const label = data.year.label;
+  // The year just chosen shows in the picker while its figures load.
+  const picked = data.years.some((option) => option.label === year)
+    ? year
+    : label;
+  const chooseYear = (next: string) => {
+    setYear(next);
+    setReopenText("");
+  };
+
+  return (
+    <ScreenLayout title="Reports">
+      <ViewError error={error} />
+      <select
+        className="report-year-picker"
+        aria-label="Financial year"
+        value={picked}
+        onChange={(event) => chooseYear(event.target.value)}
+      >
+        {data.years.map((option) => (
+          <option key={option.label} value={option.label}>
+            {option.caption}
+          </option>
+        ))}
+      </select>
+
+      <div className="report-sections">
+        <ReportSection
+          id="income"
+          title="Income Summary"
+          icon="trendingUp"
+          large
+          open={open.income}
+          onToggle={() => toggle("income")}
+        >
+          <IncomeSummarySection income={data.income} />
+        </ReportSection>
+
+        <ReportSection
+          id="log"
+          title="Billing Summary"
+          icon="receipt"
+          large
+          open={open.log}
+          onToggle={() => toggle("log")}
+        >
+          <BillingSummarySection billing={data.billing} />
+        </ReportSection>
+
+        <ReportSection
+          id="invoiceList"
+          title="Invoice Detail"
+          icon="list"
+          open={open.invoiceList}
+          onToggle={() => toggle("invoiceList")}
+        >
+          <InvoiceDetailSection
+            detail={data.invoiceDetail}
+            printPath={paths.printableReport(
+              "invoices",
+              data.year.link,
+              !includeUnpaid,
+            )}
+            includeUnpaid={includeUnpaid}
+            onIncludeUnpaid={setIncludeUnpaid}
+            exportControl={
+              <CsvExportLink
+                href={reportCsvPath("invoices", label, includeUnpaid)}
+                name={data.year.files.invoices}
+              />
+            }
+          />
+        </ReportSection>
+
+        <ReportSection
+          id="entryList"
+          title="Billing Detail"
+          icon="list"
+          open={open.entryList}
+          onToggle={() => toggle("entryList")}
+        >
+          <BillingDetailSection
+            detail={data.billingDetail}
+            printPath={paths.printableReport("entries", data.year.link)}
+            exportControl={
+              <CsvExportLink
+                href={reportCsvPath("entries", label, includeUnpaid)}
+                name={data.year.files.entries}
+              />
+            }
+          />
+        </ReportSection>
+
+        <ReportSection
+          id="tax"
+          title="Tax Period Summary"
+          icon="document"
+          open={open.tax}
+          onToggle={() => toggle("tax")}
+        >
+          <TaxSummarySection tax={data.tax} />
+        </ReportSection>
+
+        <ReportSection
+          id="sa103"
+          title="Self Assessment (SA103)"
+          icon="clipboard"
+          open={open.sa103}
+          onToggle={() => toggle("sa103")}
+          mark={
+            data.sa103.closed && (
+              <ReportIcon
+                name="lock"
+                size={14}
+                className="report-section__lock"
+              />
+            )
+          }
+        >
+          <Sa103Section
+            figures={data.sa103}
+            label={label}
+            reopenText={reopenText}
+            onReopenText={setReopenText}
+          />
+        </ReportSection>
+      </div>
+    </ScreenLayout>
+  );
 }

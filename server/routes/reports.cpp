@@ -1,0 +1,98 @@
+#include "core/domain/report_views.h"
+#include "core/store/store.h"
+#include "server/api.h"
+#include "server/store_host.h"
+
+#include <charconv>
+
+namespace brindle {
+
+namespace {
+
+std::string text_in(const Json& body, const char* name) {
+    if (!body.is_object())
+        return {};
+    auto member = body.find(name);
+    if (member == body.end() || !member->is_string())
+        return {};
+    return member->get<std::string>();
+}
+
+// A whole number from the query, or `fallback` when absent or not a number (as the page reads links).
+int number_in(const http::Request& request, const std::string& name, int fallback) {
+    auto text = request.query_value(name);
+    if (!text)
+        return fallback;
+    int value = 0;
+    auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
+    return error == std::errc() && end == text->data() + text->size() ? value : fallback;
+}
+
+ReportLink link_in(const http::Request& request) {
+    auto type = report_type_named(request.query_value("type").value_or(""));
+    if (!type)
+        throw Failure("Unknown report type", FailureKind::invalid);
+    ReportLink link;
+    link.type = *type;
+    link.start_year = number_in(request, "fy", 0);
+    link.start = {number_in(request, "fm", 4), number_in(request, "fd", 6)};
+    link.paid_only = request.query_value("paidOnly").value_or("") == "1";
+    return link;
+}
+
+} // namespace
+
+// The reports screen, the printable reports and year closing.
+// GET  /api/reports?year=2024/25&unpaid=1&entries=1   the screen's view of one year (the newest offered
+//                                                     when `year` is absent or not offered); `unpaid`
+//                                                     "1" or absent lists every invoice, else paid only;
+//                                                     `entries=1` adds the Billing Detail rows
+// GET  /api/reports/print?type=&fy=&fm=&fd=&paidOnly=  a printable report; 400 for an unknown type or a
+//                                                     link naming no year
+// GET  /api/reports/invoices.csv?year=&unpaid=        the Invoice Detail rows as "invoices-2025-26.csv"
+// GET  /api/reports/billing-detail.csv?year=          the Billing Detail rows as "billing-detail-2025-26.csv"
+// POST /api/reports/close   {"year"} -> {}: snapshot and lock; 400 while the year has not ended
+// POST /api/reports/reopen  {"year","confirmation"} -> {}: 400 unless the trimmed text is the label
+void add_report_routes(RouteTable& routes, ApiContext& context) {
+    routes.json("GET", "/api/reports", [&context](const http::Request& request) {
+        Store& store = context.stores.store();
+        ReportsRequest wanted;
+        wanted.year = request.query_value("year").value_or("");
+        wanted.include_unpaid = request.query_value("unpaid").value_or("1") == "1";
+        wanted.entries =
+            request.query_value("entries").value_or("") == "1" ? EntryRows::include : EntryRows::omit;
+        return reports_view(store, store.clock().now(), wanted);
+    });
+
+    routes.json("GET", "/api/reports/print", [&context](const http::Request& request) {
+        Store& store = context.stores.store();
+        return printable_report_view(store, store.clock().now(), link_in(request));
+    });
+
+    for (const auto& [pattern, report] :
+         {std::pair{"/api/reports/invoices\\.csv", ReportType::invoices},
+          std::pair{"/api/reports/billing-detail\\.csv", ReportType::entries}}) {
+        ReportType type = report;
+        routes.download("GET", pattern, [&context, type](const http::Request& request) {
+            Store& store = context.stores.store();
+            ReportsRequest wanted;
+            wanted.year = request.query_value("year").value_or("");
+            wanted.include_unpaid = request.query_value("unpaid").value_or("1") == "1";
+            ReportFile file = report_csv_file(store, store.clock().now(), type, wanted);
+            return RouteTable::Download{file.name, "text/csv; charset=utf-8", std::move(file.text)};
+        });
+    }
+
+    routes.json("POST", "/api/reports/close", [&context](const http::Request& request) {
+        close_report_year(context.stores.store(), text_in(request_json(request), "year"));
+        return Json::object();
+    });
+
+    routes.json("POST", "/api/reports/reopen", [&context](const http::Request& request) {
+        Json body = request_json(request);
+        reopen_report_year(context.stores.store(), text_in(body, "year"), text_in(body, "confirmation"));
+        return Json::object();
+    });
+}
+
+} // namespace brindle

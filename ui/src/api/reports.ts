@@ -1,0 +1,243 @@
+import { request } from "./client";
+import type { StatusBadge } from "./log";
+
+// The reports screen, the printable reports and year closing. The server
+// computes every figure, caption and bar width; the screens only render.
+
+export interface ReportYear {
+  label: string;
+  /** "Financial Year 2025/26 (6 Apr 2025 – 5 Apr 2026)" */
+  caption: string;
+}
+
+/** Shares of the year's total, in percent, for the bars. */
+export interface StatusBar {
+  paid: number;
+  sent: number;
+  raised: number;
+}
+
+export interface BilledBar {
+  billed: number;
+  unbilled: number;
+}
+
+export interface MonthAmount<Bar> {
+  /** "Apr 2025" */
+  label: string;
+  amount: string;
+  bar: Bar;
+}
+
+export interface IncomeClient {
+  name: string;
+  amount: string;
+  /** The non-zero parts: "£12.00 raised", "£5.00 sent", "£3.00 raised & paid". */
+  parts: { text: string; tone: "raised" | "sent" | "paid" }[];
+  bar: StatusBar;
+}
+
+export interface IncomeSummary {
+  raised: string;
+  sent: string;
+  paid: string;
+  total: string;
+  months: MonthAmount<StatusBar>[];
+  clients: IncomeClient[];
+}
+
+export interface BillingClient {
+  name: string;
+  amount: string;
+  /** "Hours: 2h 15m", "Miles: 1,200 @ 45p", "Additional charges", each with its value. */
+  lines: { label: string; value: string }[];
+  bar: BilledBar;
+}
+
+export interface BillingSummary {
+  billed: string;
+  unbilled: string;
+  total: string;
+  months: MonthAmount<BilledBar>[];
+  clients: BillingClient[];
+}
+
+export interface InvoiceDetailRow {
+  number: string;
+  client: string;
+  date: string;
+  /** A date or "—". */
+  due: string;
+  /** "Paid", "Void", … */
+  status: string;
+  /** A date or "—". */
+  paid: string;
+  /** Money, or "—" for a void invoice. */
+  total: string;
+}
+
+export interface InvoiceDetail {
+  rows: InvoiceDetailRow[];
+  total: string;
+  /** "3 invoices" */
+  countLine: string;
+}
+
+export interface BillingDetailRow {
+  date: string;
+  /** "Time", "Miles" (on screen) or "Mileage" (in print), "Charge". */
+  type: string;
+  client: string;
+  description: string;
+  /** "2h 15m", "12 mi" or "" for a charge. */
+  quantity: string;
+  /** "£45.00/hr", "45p/mi" or "". */
+  rate: string;
+  value: string;
+  badge: StatusBadge;
+  /** The invoice number, "Yes" for a missing invoice, or "—". */
+  invoice: string;
+  charge: boolean;
+}
+
+export interface BillingDetail {
+  rows: BillingDetailRow[];
+  total: string;
+  /** "12 entries" */
+  countLine: string;
+}
+
+export interface TaxSummary {
+  /** "Tax year 2025/26 (6 Apr 2025 – 5 Apr 2026)" */
+  caption: string;
+  lines: { label: string; value: string; tone: "" | "paid" | "unpaid" }[];
+}
+
+export interface Sa103Figures {
+  /** Set when the year is closed: "Year closed on 7 Apr 2026"; the figures are the snapshot's. */
+  closed: { notice: string } | null;
+  turnover: string;
+  boxes: { box: string; label: string; amount: string; active: boolean }[];
+  totalExpenses: string;
+  /** Box 21 "Net profit", or box 22 "Net loss" with `loss` set and the amount's size. */
+  net: { box: string; label: string; amount: string; loss: boolean };
+  closing: {
+    /** "Close year 2024/25" */
+    closeLabel: string;
+    canClose: boolean;
+    /** "This year ends 5 Apr 2026 — it can be closed after that date.", or null once ended. */
+    endsLine: string | null;
+    /** "Reopen year 2024/25" */
+    reopenLabel: string;
+  };
+}
+
+/** The start carried by the printable-report links. */
+export interface ReportLinkYear {
+  fy: number;
+  fm: number;
+  fd: number;
+}
+
+export interface ReportsView {
+  /** Newest first. */
+  years: ReportYear[];
+  year: ReportYear & {
+    link: ReportLinkYear;
+    /** The CSV files' names: "invoices-2025-26.csv", "billing-detail-2025-26.csv". */
+    files: { invoices: string; entries: string };
+  };
+  income: IncomeSummary;
+  billing: BillingSummary;
+  invoiceDetail: InvoiceDetail;
+  /** Only when asked for (the section is open). */
+  billingDetail: BillingDetail | null;
+  tax: TaxSummary;
+  sa103: Sa103Figures;
+}
+
+export const reportTables = [
+  "clients",
+  "settings",
+  "invoices",
+  "timeEntries",
+  "mileageEntries",
+  "expenses",
+  "closedYears",
+  "companyProfile",
+] as const;
+
+export interface ReportsQuery {
+  /** A year label, or "" for the newest. */
+  year: string;
+  includeUnpaid: boolean;
+  billingDetail: boolean;
+}
+
+function reportsQuery(query: ReportsQuery): URLSearchParams {
+  const search = new URLSearchParams();
+  if (query.year !== "") search.set("year", query.year);
+  search.set("unpaid", query.includeUnpaid ? "1" : "0");
+  if (query.billingDetail) search.set("entries", "1");
+  return search;
+}
+
+export function getReports(query: ReportsQuery): Promise<ReportsView> {
+  return request<ReportsView>("GET", `/api/reports?${reportsQuery(query)}`);
+}
+
+/** The address of a report CSV file: the rows the screen shows for the year. */
+export function reportCsvPath(
+  type: ReportType,
+  year: string,
+  includeUnpaid: boolean,
+): string {
+  const search = new URLSearchParams({ year });
+  if (type === "invoices") {
+    search.set("unpaid", includeUnpaid ? "1" : "0");
+    return `/api/reports/invoices.csv?${search}`;
+  }
+  return `/api/reports/billing-detail.csv?${search}`;
+}
+
+export function closeYear(year: string): Promise<void> {
+  return request<void>("POST", "/api/reports/close", { year });
+}
+
+export function reopenYear(year: string, confirmation: string): Promise<void> {
+  return request<void>("POST", "/api/reports/reopen", { year, confirmation });
+}
+
+export type ReportType = "invoices" | "entries";
+
+export interface PrintableReportLink extends ReportLinkYear {
+  type: string;
+  paidOnly: boolean;
+}
+
+export interface PrintableReportView {
+  type: ReportType;
+  /** "Invoice Detail — 2025/26" */
+  toolbarTitle: string;
+  /** The company profile's name, or "". */
+  company: string;
+  /** "Invoice Detail", "Invoice Detail (Paid Only)" or "Billing Detail". */
+  heading: string;
+  caption: string;
+  table: InvoiceDetail | BillingDetail;
+  /** "3 invoices — generated 15 Dec 2026" */
+  footerLine: string;
+}
+
+export function getPrintableReport(
+  link: PrintableReportLink,
+): Promise<PrintableReportView> {
+  const search = new URLSearchParams({
+    type: link.type,
+    fy: String(link.fy),
+    fm: String(link.fm),
+    fd: String(link.fd),
+  });
+  if (link.paidOnly) search.set("paidOnly", "1");
+  return request<PrintableReportView>("GET", `/api/reports/print?${search}`);
+}
