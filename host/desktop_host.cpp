@@ -2,6 +2,7 @@
 
 #include "core/base/failure.h"
 #include "host/app_menu.h"
+#include "host/download_saver.h"
 #include "host/gobject_ptr.h"
 #include "host/host_bridge.h"
 #include "host/page_printer.h"
@@ -64,6 +65,7 @@ struct DesktopHost::Window {
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
     std::unique_ptr<PagePrinter> printer;
+    std::unique_ptr<DownloadSaver> downloads;
     std::unique_ptr<HostBridge> bridge;
     std::unique_ptr<TestDriver> driver;
 };
@@ -98,7 +100,11 @@ DesktopHost::Window::Window(const std::string& address, Observable<WindowVisibil
     if (auto file = environment("BRINDLE_PRINT_TO_PDF"); !file.empty())
         pdf_file = file;
     printer = std::make_unique<PagePrinter>(frame, view, pdf_file);
-    bridge = std::make_unique<HostBridge>(frame, view, origin, *printer);
+    std::optional<std::filesystem::path> download_folder;
+    if (auto folder = environment("BRINDLE_DOWNLOAD_DIR"); !folder.empty())
+        download_folder = folder;
+    downloads = std::make_unique<DownloadSaver>(frame, view, download_folder);
+    bridge = std::make_unique<HostBridge>(frame, view, origin, *printer, *downloads);
     if (!environment("BRINDLE_TEST_DRIVER").empty())
         driver = std::make_unique<TestDriver>(view);
 
@@ -136,6 +142,7 @@ DesktopHost::Window::~Window() {
     g_signal_handlers_disconnect_by_data(view, this);
     driver.reset();
     bridge.reset();
+    downloads.reset();
     printer.reset();
     gtk_widget_destroy(window);
 }

@@ -84,11 +84,13 @@ const std::map<std::string, HostBridge::Command, std::less<>> HostBridge::comman
     {"print_page", &HostBridge::print_page}, {"open_url", &HostBridge::open_url},
     {"start", &HostBridge::start_capture},   {"cancel", &HostBridge::cancel_capture},
     {"listen", &HostBridge::listen},         {"unlisten", &HostBridge::unlisten},
+    {"choose_download_folder", &HostBridge::choose_download_folder},
 };
 
-HostBridge::HostBridge(GtkWindow* window, WebKitWebView* view, std::string origin, PagePrinter& printer)
+HostBridge::HostBridge(GtkWindow* window, WebKitWebView* view, std::string origin, PagePrinter& printer,
+                       DownloadSaver& downloads)
     : m_window(window), m_view(view), m_content(retain(webkit_web_view_get_user_content_manager(view))),
-      m_origin(std::move(origin)), m_printer(printer), m_self(std::make_shared<HostBridge*>(this)),
+      m_origin(std::move(origin)), m_printer(printer), m_downloads(downloads), m_self(std::make_shared<HostBridge*>(this)),
       m_capture([self = std::weak_ptr<HostBridge*>(m_self)](int, const CapturedRequest& captured) {
           post_to_main_loop([self, captured] {
               auto bridge = self.lock();
@@ -202,6 +204,20 @@ void HostBridge::unlisten(const Json& args, Reply& reply) {
         return reply.error("unlisten needs the listener's eventId.");
     m_listeners.erase(*id);
     reply.nothing();
+}
+
+void HostBridge::choose_download_folder(const Json& args, Reply& reply) {
+    auto names = args.find("names");
+    if (names == args.end() || !names->is_array() || names->empty() || names->size() > 16)
+        return reply.error("choose_download_folder needs the names of the files to save (1 to 16).");
+    std::vector<std::string> files;
+    for (const auto& name : *names) {
+        if (!name.is_string())
+            return reply.error("choose_download_folder takes file names as texts.");
+        files.push_back(name.get<std::string>());
+    }
+    auto pending = std::make_shared<Reply>(std::move(reply));
+    m_downloads.choose_folder(std::move(files), [pending](bool chosen) { pending->value(chosen); });
 }
 
 void HostBridge::emit(const std::string& event, const Json& payload) {

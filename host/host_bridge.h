@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/download_saver.h"
 #include "host/gobject_ptr.h"
 #include "host/loopback_capture.h"
 #include "host/page_printer.h"
@@ -24,7 +25,8 @@ using Json = nlohmann::json;
 class HostBridge {
   public:
     // `origin` is the server's ("http://127.0.0.1:PORT"); only its pages get the bridge.
-    HostBridge(GtkWindow* window, WebKitWebView* view, std::string origin, PagePrinter& printer);
+    HostBridge(GtkWindow* window, WebKitWebView* view, std::string origin, PagePrinter& printer,
+               DownloadSaver& downloads);
     ~HostBridge();
     HostBridge(const HostBridge&) = delete;
     HostBridge& operator=(const HostBridge&) = delete;
@@ -48,6 +50,7 @@ class HostBridge {
     void cancel_capture(const Json& args, Reply& reply);
     void listen(const Json& args, Reply& reply);
     void unlisten(const Json& args, Reply& reply);
+    void choose_download_folder(const Json& args, Reply& reply);
 
     static const std::map<std::string, Command, std::less<>> commands;
 
@@ -61,6 +64,7 @@ class HostBridge {
     GObjectPtr<WebKitUserContentManager> m_content;
     std::string m_origin;
     PagePrinter& m_printer;
+    DownloadSaver& m_downloads;
     std::map<long, Listener> m_listeners;
     long m_last_listener = 0;
     // Lets work posted from other threads find out whether the bridge still exists.

@@ -1,0 +1,545 @@
+#include "core/exchange/csv_tables.h"
+
+#include "core/domain/expense_categories.h"
+#include "core/format/calendar.h"
+#include "core/format/money.h"
+#include "core/store/record_codec.h"
+#include "core/store/record_members.h"
+
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+namespace brindle {
+
+namespace {
+
+using Type = ColumnType;
+
+constexpr ColumnSpec client_specs[] = {
+    {"Name", Type::text, true, "Client name (must be unique)"},
+    {"Contact Name", Type::text, false, "Primary contact person"},
+    {"Email", Type::text, false, "Contact email address"},
+    {"Phone", Type::text, false, "Contact phone number"},
+    {"Address Line 1", Type::text, true, "Street address"},
+    {"Address Line 2", Type::text, false, "Apartment, suite, etc."},
+    {"Town", Type::text, true, "Town or city"},
+    {"County", Type::text, false, "County or region"},
+    {"Postcode", Type::text, true, "Postal code"},
+    {"Country", Type::text, false, "Defaults to United Kingdom"},
+    {"Rate 1 Description", Type::text, true, "e.g. Standard hourly rate"},
+    {"Rate 1 (£)", Type::currency, true, "Rate in pounds, e.g. 50.00"},
+    {"Rate 2 Description", Type::text, false, "Optional second rate label"},
+    {"Rate 2 (£)", Type::currency, false, "Optional second rate in pounds"},
+    {"Notes", Type::text, false, "Free-form notes"},
+};
+
+constexpr ColumnSpec time_entry_specs[] = {
+    {"Date", Type::date, true, "Date of work, YYYY-MM-DD format"},
+    {"Client", Type::text, true, "Must match an existing client name exactly"},
+    {"Description", Type::text, true, "Brief description of work performed"},
+    {"Hours", Type::number, true, "Decimal hours, e.g. 1.5 = 1h 30m"},
+    {"Rate (£)", Type::currency, true, "Hourly rate in pounds, e.g. 50.00"},
+    {"Notes", Type::text, false, "Free-form notes"},
+};
+
+constexpr ColumnSpec mileage_specs[] = {
+    {"Date", Type::date, true, "Date of journey, YYYY-MM-DD format"},
+    {"Client", Type::text, true, "Must match an existing client name exactly"},
+    {"Description", Type::text, true, "Brief description of journey"},
+    {"Miles", Type::integer, true, "Whole number of miles"},
+    {"Notes", Type::text, false, "Free-form notes"},
+};
+
+constexpr ColumnSpec expense_specs[] = {
+    {"Date", Type::date, true, "Date of expense, YYYY-MM-DD format"},
+    {"Amount (£)", Type::currency, true, "Amount in pounds, e.g. 25.00"},
+    {"Category", Type::text, true, "SA103 category label or box number (11–19)"},
+    {"Description", Type::text, true, "Brief description of expense"},
+    {"Notes", Type::text, false, "Free-form notes"},
+};
+
+// The members of a decoded record, read by the one set of typed readers.
+class DecodedFields {
+  public:
+    explicit DecodedFields(const Json& record) : m_record(record) {}
+    std::string text(std::string_view name) const { return text_member(m_record, name); }
+    std::optional<std::int64_t> integer(std::string_view name) const {
+        return optional_integer_member(m_record, name);
+    }
+    std::optional<Instant> instant(std::string_view name) const { return instant_member(m_record, name); }
+
+  private:
+    const Json& m_record;
+};
+
+// The top-level members of a record's stored text, found without decoding the rest: each read gives
+// what the typed readers give for the decoded record. The stored text is JSON the store wrote (or
+// checked) itself.
+class StoredFields {
+  public:
+    // False when the text is not a plain stored record (the wrapped form of a record with a "$types"
+    // member of its own, or text not shaped as expected): decode it instead.
+    bool read(std::string_view text);
+
+    std::string text(std::string_view name) const;
+    std::optional<std::int64_t> integer(std::string_view name) const;
+    std::optional<Instant> instant(std::string_view name) const;
+
+  private:
+    struct Member {
+        std::string name;
+        std::string_view value; // the value's JSON text
+    };
+    std::optional<std::string_view> value_of(std::string_view name) const;
+    // The stored type of a member ("date", "undef", "nan"…), empty when it has none.
+    std::string_view type_of(std::string_view name) const;
+    bool read_types(std::string_view types);
+
+    std::vector<Member> m_members;
+    // "$types": the type of each replaced value by its path.
+    std::vector<std::pair<std::string, std::string>> m_types;
+};
+
+bool is_json_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+void skip_blanks(std::string_view text, std::size_t& at) {
+    while (at < text.size() && is_json_blank(text[at]))
+        ++at;
+}
+
+// The end of the string whose opening quote is at `at`; npos when it does not end. Long texts (a
+// receipt's data URL) are passed over a block at a time: only quotes are looked at.
+std::size_t string_end(std::string_view text, std::size_t at) {
+    std::size_t from = at + 1;
+    while (from < text.size()) {
+        const void* found = std::memchr(text.data() + from, '"', text.size() - from);
+        if (!found)
+            return std::string_view::npos;
+        std::size_t quote = static_cast<const char*>(found) - text.data();
+        // Escaped exactly when an odd number of backslashes precedes it.
+        std::size_t backslashes = 0;
+        while (quote - backslashes > at + 1 && text[quote - backslashes - 1] == '\\')
+            ++backslashes;
+        if (backslashes % 2 == 0)
+            return quote + 1;
+        from = quote + 1;
+    }
+    return std::string_view::npos;
+}
+
+// The end of the value that starts at `at`; npos when it does not end.
+std::size_t value_end(std::string_view text, std::size_t at) {
+    if (at >= text.size())
+        return std::string_view::npos;
+    char first = text[at];
+    if (first == '"')
+        return string_end(text, at);
+    if (first == '{' || first == '[') {
+        int depth = 0;
+        for (std::size_t i = at; i < text.size(); ++i) {
+            char c = text[i];
+            if (c == '"') {
+                i = string_end(text, i);
+                if (i == std::string_view::npos)
+                    return i;
+                --i;
+            } else if (c == '{' || c == '[') {
+                ++depth;
+            } else if (c == '}' || c == ']') {
+                if (--depth == 0)
+                    return i + 1;
+            }
+        }
+        return std::string_view::npos;
+    }
+    std::size_t i = at;
+    while (i < text.size() && text[i] != ',' && text[i] != '}' && text[i] != ']' && !is_json_blank(text[i]))
+        ++i;
+    return i;
+}
+
+void append_utf8(std::string& out, std::uint32_t code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+std::optional<std::uint32_t> hex4(std::string_view text, std::size_t at) {
+    if (at + 4 > text.size())
+        return std::nullopt;
+    std::uint32_t code = 0;
+    auto [end, error] = std::from_chars(text.data() + at, text.data() + at + 4, code, 16);
+    if (error != std::errc() || end != text.data() + at + 4)
+        return std::nullopt;
+    return code;
+}
+
+// The text of a JSON string (quotes included in `quoted`).
+std::string unquote(std::string_view quoted) {
+    std::string_view inner = quoted.substr(1, quoted.size() - 2);
+    if (inner.find('\\') == std::string_view::npos)
+        return std::string(inner);
+    std::string out;
+    out.reserve(inner.size());
+    for (std::size_t i = 0; i < inner.size(); ++i) {
+        if (inner[i] != '\\') {
+            out += inner[i];
+            continue;
+        }
+        char escaped = inner[++i];
+        switch (escaped) {
+        case 'b':
+            out += '\b';
+            break;
+        case 'f':
+            out += '\f';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case 'u': {
+            std::uint32_t code = hex4(inner, i + 1).value_or(0xFFFD);
+            i += 4;
+            if (code >= 0xD800 && code < 0xDC00 && i + 2 < inner.size() && inner[i + 1] == '\\' &&
+                inner[i + 2] == 'u') {
+                if (auto low = hex4(inner, i + 3); low && *low >= 0xDC00 && *low < 0xE000) {
+                    code = 0x10000 + ((code - 0xD800) << 10) + (*low - 0xDC00);
+                    i += 6;
+                }
+            }
+            if (code >= 0xD800 && code < 0xE000)
+                code = 0xFFFD;
+            append_utf8(out, code);
+            break;
+        }
+        default:
+            out += escaped; // '"', '\\' and '/'
+        }
+    }
+    return out;
+}
+
+bool StoredFields::read(std::string_view text) {
+    m_members.clear();
+    m_types.clear();
+    std::size_t at = 0;
+    skip_blanks(text, at);
+    if (at >= text.size() || text[at] != '{')
+        return false;
+    ++at;
+    skip_blanks(text, at);
+    if (at < text.size() && text[at] == '}')
+        return true;
+    while (at < text.size()) {
+        skip_blanks(text, at);
+        if (at >= text.size() || text[at] != '"')
+            return false;
+        std::size_t key_end = string_end(text, at);
+        if (key_end == std::string_view::npos)
+            return false;
+        std::string name = unquote(text.substr(at, key_end - at));
+        at = key_end;
+        skip_blanks(text, at);
+        if (at >= text.size() || text[at] != ':')
+            return false;
+        ++at;
+        skip_blanks(text, at);
+        std::size_t end = value_end(text, at);
+        if (end == std::string_view::npos || end == at)
+            return false;
+        std::string_view value = text.substr(at, end - at);
+        if (name == "$")
+            return false;
+        if (name == "$types" && !read_types(value))
+            return false;
+        m_members.push_back({std::move(name), value});
+        at = end;
+        skip_blanks(text, at);
+        if (at < text.size() && text[at] == ',') {
+            ++at;
+            continue;
+        }
+        return at < text.size() && text[at] == '}';
+    }
+    return false;
+}
+
+std::optional<std::string_view> StoredFields::value_of(std::string_view name) const {
+    // The last of equal names is the one a decoder keeps.
+    for (auto member = m_members.rbegin(); member != m_members.rend(); ++member)
+        if (member->name == name)
+            return member->value;
+    return std::nullopt;
+}
+
+bool StoredFields::read_types(std::string_view types) {
+    StoredFields paths;
+    if (types.front() != '{' || !paths.read(types))
+        return false;
+    m_types.clear();
+    for (const auto& [path, type] : paths.m_members) {
+        if (type.front() != '"')
+            return false;
+        m_types.emplace_back(path, unquote(type));
+    }
+    return true;
+}
+
+std::string_view StoredFields::type_of(std::string_view name) const {
+    // Paths of top-level members are their names; the names read here hold no '.' or '~' to escape.
+    for (auto type = m_types.rbegin(); type != m_types.rend(); ++type)
+        if (type->first == name)
+            return type->second;
+    return {};
+}
+
+std::string StoredFields::text(std::string_view name) const {
+    auto value = value_of(name);
+    if (!value || value->front() != '"' || !type_of(name).empty())
+        return {};
+    return unquote(*value);
+}
+
+std::optional<double> json_number(std::string_view value) {
+    if (value.empty() || !(value.front() == '-' || (value.front() >= '0' && value.front() <= '9')))
+        return std::nullopt;
+    double number = 0;
+    auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (error == std::errc::result_out_of_range)
+        return value.front() == '-' ? -HUGE_VAL : HUGE_VAL;
+    if (error != std::errc() || end != value.data() + value.size())
+        return std::nullopt;
+    return number;
+}
+
+std::optional<std::int64_t> StoredFields::integer(std::string_view name) const {
+    auto value = value_of(name);
+    if (!value || !type_of(name).empty())
+        return std::nullopt;
+    auto number = json_number(*value);
+    if (!number || !std::isfinite(*number) || std::fabs(*number) > 9.0e15)
+        return std::nullopt;
+    if (value->find_first_of(".eE") == std::string_view::npos) {
+        std::int64_t whole = 0;
+        std::from_chars(value->data(), value->data() + value->size(), whole);
+        return whole;
+    }
+    return static_cast<std::int64_t>(*number);
+}
+
+std::optional<Instant> StoredFields::instant(std::string_view name) const {
+    auto value = value_of(name);
+    if (!value || type_of(name) != "date")
+        return std::nullopt;
+    // As the codec revives dates: up to 100,000,000 days either side of 1970, else an invalid date.
+    auto ms = json_number(*value);
+    if (!ms || !std::isfinite(*ms) || std::fabs(*ms) > 8.64e15)
+        return std::nullopt;
+    return static_cast<Instant>(*ms);
+}
+
+std::string pounds_or_empty(std::optional<std::int64_t> pence) {
+    return pence ? pounds_text(*pence) : std::string();
+}
+
+std::string client_name(const ClientNames& names, const std::string& id) {
+    auto found = names.find(id);
+    return found == names.end() ? std::string() : found->second;
+}
+
+template <typename Fields> std::string day_field(const Fields& fields, StoredRowReader& days) {
+    auto day = fields.instant("date");
+    return day ? days.day_text(*day) : std::string();
+}
+
+template <typename Fields>
+CsvRow make_time_entry_row(const Fields& entry, const ClientNames& names, StoredRowReader& days) {
+    auto minutes = entry.integer("minutes");
+    return {day_field(entry, days),
+            client_name(names, entry.text("clientId")),
+            entry.text("description"),
+            minutes ? hours_text(*minutes) : std::string(),
+            pounds_or_empty(entry.integer("rateInPence")),
+            entry.text("notes")};
+}
+
+template <typename Fields>
+CsvRow make_mileage_entry_row(const Fields& entry, const ClientNames& names, StoredRowReader& days) {
+    auto miles = entry.integer("miles");
+    return {day_field(entry, days), client_name(names, entry.text("clientId")), entry.text("description"),
+            miles ? std::to_string(*miles) : std::string(), entry.text("notes")};
+}
+
+template <typename Fields> CsvRow make_expense_row(const Fields& expense, StoredRowReader& days) {
+    auto box = expense.integer("category");
+    std::string category;
+    if (box)
+        category =
+            *box >= INT_MIN && *box <= INT_MAX ? expense_category_label(static_cast<int>(*box)) : "Other";
+    return {day_field(expense, days), pounds_or_empty(expense.integer("amountInPence")), std::move(category),
+            expense.text("description"), expense.text("notes")};
+}
+
+// Reads a stored record through `make` from its top-level members, or, when its text is not the plain
+// stored form, from the decoded record.
+template <typename Make> CsvRow stored_row(std::string_view stored, Make make) {
+    thread_local StoredFields fields; // keeps its lists' memory from row to row
+    if (fields.read(stored))
+        return make(fields);
+    Json record = decode_record(Json::parse(stored));
+    return make(DecodedFields(record));
+}
+
+} // namespace
+
+const std::span<const ColumnSpec> client_columns = client_specs;
+const std::span<const ColumnSpec> time_entry_columns = time_entry_specs;
+const std::span<const ColumnSpec> mileage_columns = mileage_specs;
+const std::span<const ColumnSpec> expense_columns = expense_specs;
+
+std::string_view column_type_name(ColumnType type) {
+    switch (type) {
+    case ColumnType::text:
+        return "text";
+    case ColumnType::date:
+        return "date";
+    case ColumnType::number:
+        return "number";
+    case ColumnType::currency:
+        return "currency";
+    case ColumnType::integer:
+        return "integer";
+    }
+    return "text";
+}
+
+std::vector<std::string> column_names(std::span<const ColumnSpec> columns) {
+    std::vector<std::string> names;
+    names.reserve(columns.size());
+    for (const auto& column : columns)
+        names.emplace_back(column.name);
+    return names;
+}
+
+ClientNames client_names(const std::vector<Json>& clients) {
+    ClientNames names;
+    for (const auto& client : clients)
+        names.emplace(text_member(client, "id"), text_member(client, "name"));
+    return names;
+}
+
+CsvRow client_row(const Json& client) {
+    auto contacts = objects_in(client, "contacts");
+    auto rates = objects_in(client, "hourlyRates");
+    const Json* address = object_member(client, "address");
+    static const Json no_object = Json::object();
+    const Json& contact = contacts.empty() ? no_object : *contacts[0];
+    const Json& place = address ? *address : no_object;
+    auto rate = [&](std::size_t index, std::string_view member) {
+        if (index >= rates.size())
+            return std::string();
+        if (member == "description")
+            return text_member(*rates[index], member);
+        return pounds_or_empty(optional_integer_member(*rates[index], member));
+    };
+    return {text_member(client, "name"),   text_member(contact, "name"), text_member(contact, "email"),
+            text_member(client, "phone"),  text_member(place, "line1"),  text_member(place, "line2"),
+            text_member(place, "town"),    text_member(place, "county"), text_member(place, "postcode"),
+            text_member(place, "country"), rate(0, "description"),       rate(0, "rateInPence"),
+            rate(1, "description"),        rate(1, "rateInPence"),       text_member(client, "notes")};
+}
+
+CsvRow time_entry_row(const Json& entry, const ClientNames& names) {
+    StoredRowReader days;
+    return make_time_entry_row(DecodedFields(entry), names, days);
+}
+
+CsvRow mileage_entry_row(const Json& entry, const ClientNames& names) {
+    StoredRowReader days;
+    return make_mileage_entry_row(DecodedFields(entry), names, days);
+}
+
+CsvRow expense_row(const Json& expense) {
+    StoredRowReader days;
+    return make_expense_row(DecodedFields(expense), days);
+}
+
+const std::string& StoredRowReader::day_text(Instant day) {
+    auto [found, added] = m_days.try_emplace(day);
+    if (added)
+        found->second = format_date(day, "yyyy-MM-dd");
+    return found->second;
+}
+
+CsvRow StoredRowReader::time_entry(std::string_view stored, const ClientNames& names) {
+    return stored_row(stored, [&](const auto& fields) { return make_time_entry_row(fields, names, *this); });
+}
+
+CsvRow StoredRowReader::mileage_entry(std::string_view stored, const ClientNames& names) {
+    return stored_row(stored,
+                      [&](const auto& fields) { return make_mileage_entry_row(fields, names, *this); });
+}
+
+CsvRow StoredRowReader::expense(std::string_view stored) {
+    return stored_row(stored, [&](const auto& fields) { return make_expense_row(fields, *this); });
+}
+
+std::vector<CsvRow> clients_to_rows(const std::vector<Json>& clients) {
+    std::vector<CsvRow> rows;
+    rows.reserve(clients.size());
+    for (const auto& client : clients)
+        rows.push_back(client_row(client));
+    return rows;
+}
+
+std::vector<CsvRow> time_entries_to_rows(const std::vector<Json>& entries, const ClientNames& names) {
+    StoredRowReader days;
+    std::vector<CsvRow> rows;
+    rows.reserve(entries.size());
+    for (const auto& entry : entries)
+        rows.push_back(make_time_entry_row(DecodedFields(entry), names, days));
+    return rows;
+}
+
+std::vector<CsvRow> mileage_entries_to_rows(const std::vector<Json>& entries, const ClientNames& names) {
+    StoredRowReader days;
+    std::vector<CsvRow> rows;
+    rows.reserve(entries.size());
+    for (const auto& entry : entries)
+        rows.push_back(make_mileage_entry_row(DecodedFields(entry), names, days));
+    return rows;
+}
+
+std::vector<CsvRow> expenses_to_rows(const std::vector<Json>& expenses) {
+    StoredRowReader days;
+    std::vector<CsvRow> rows;
+    rows.reserve(expenses.size());
+    for (const auto& expense : expenses)
+        rows.push_back(make_expense_row(DecodedFields(expense), days));
+    return rows;
+}
+
+} // namespace brindle

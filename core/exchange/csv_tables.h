@@ -1,0 +1,75 @@
+#pragma once
+
+#include "core/base/clock.h"
+#include "core/store/value.h"
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace brindle {
+
+// The four tables Brindle exchanges with spreadsheets (CSV files, imports, Google Sheets): their
+// columns, and how records become rows of them.
+
+enum class ColumnType { text, date, number, currency, integer };
+
+// "text", "date", "number", "currency" or "integer".
+std::string_view column_type_name(ColumnType type);
+
+struct ColumnSpec {
+    std::string_view name; // the header text, matched when reading
+    ColumnType type;
+    bool required;
+    std::string_view description; // the help text of the import screen
+};
+
+extern const std::span<const ColumnSpec> client_columns;
+extern const std::span<const ColumnSpec> time_entry_columns;
+extern const std::span<const ColumnSpec> mileage_columns;
+extern const std::span<const ColumnSpec> expense_columns;
+
+// The header line of a table: every column's name, in order.
+std::vector<std::string> column_names(std::span<const ColumnSpec> columns);
+
+using CsvRow = std::vector<std::string>;
+// The name of each client by its id, for the entries' "Client" column.
+using ClientNames = std::unordered_map<std::string, std::string>;
+
+ClientNames client_names(const std::vector<Json>& clients);
+
+// One record as a row of its table, each value in column order; a missing value (or a date that is
+// not a valid date) is an empty field. Pounds have two decimals and no sign or grouping; hours are
+// minutes ÷ 60 with two decimals; days are the local calendar day, "yyyy-MM-dd". Clients export
+// their first contact and first two hourly rates; an entry's client is named by `names`, empty when
+// it is missing; an expense's category by its SA103 label ("Other" for a box without one).
+CsvRow client_row(const Json& client);
+CsvRow time_entry_row(const Json& entry, const ClientNames& names);
+CsvRow mileage_entry_row(const Json& entry, const ClientNames& names);
+CsvRow expense_row(const Json& expense);
+
+// Rows read straight from records' stored text (core/store/record_codec.h) rather than from decoded
+// records, for exporting whole tables: only the members a row needs are read. Each row equals the
+// one the functions above make of the decoded record. Remembers the calendar days it has formatted,
+// so use one reader for one export.
+class StoredRowReader {
+  public:
+    CsvRow time_entry(std::string_view stored, const ClientNames& names);
+    CsvRow mileage_entry(std::string_view stored, const ClientNames& names);
+    CsvRow expense(std::string_view stored);
+
+    // The "yyyy-MM-dd" of a day.
+    const std::string& day_text(Instant day);
+
+  private:
+    std::unordered_map<Instant, std::string> m_days;
+};
+
+std::vector<CsvRow> clients_to_rows(const std::vector<Json>& clients);
+std::vector<CsvRow> time_entries_to_rows(const std::vector<Json>& entries, const ClientNames& names);
+std::vector<CsvRow> mileage_entries_to_rows(const std::vector<Json>& entries, const ClientNames& names);
+std::vector<CsvRow> expenses_to_rows(const std::vector<Json>& expenses);
+
+} // namespace brindle

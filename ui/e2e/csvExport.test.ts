@@ -1,0 +1,156 @@
+import { readFile } from "node:fs/promises";
+import type { Download, Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
+import { openBrindle } from "./support/browser";
+import { useSession } from "./support/session";
+import { StoreDocument } from "./support/storeDocument";
+
+const session = useSession();
+const { withBrindle } = session;
+
+const headers = {
+  clients:
+    "Name,Contact Name,Email,Phone,Address Line 1,Address Line 2,Town,County,Postcode,Country," +
+    "Rate 1 Description,Rate 1 (£),Rate 2 Description,Rate 2 (£),Notes",
+  timeEntries: "Date,Client,Description,Hours,Rate (£),Notes",
+  mileageEntries: "Date,Client,Description,Miles,Notes",
+  expenses: "Date,Amount (£),Category,Description,Notes",
+};
+
+interface Saved {
+  name: string;
+  text: string;
+  at: number;
+}
+
+/** Collects the page's downloads: each file's name, its text and when it started. */
+function collectDownloads(page: Page): Saved[] {
+  const saved: Saved[] = [];
+  const pending: Promise<void>[] = [];
+  page.on("download", (download: Download) => {
+    const at = Date.now();
+    pending.push(
+      download.path().then(async (file) => {
+        saved.push({
+          name: download.suggestedFilename(),
+          text: await readFile(file, "utf8"),
+          at,
+        });
+      }),
+    );
+  });
+  return saved;
+}
+
+async function waitForFiles(saved: Saved[], count: number): Promise<Saved[]> {
+  for (let i = 0; i < 200 && saved.length < count; i++) {
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  expect(saved).toHaveLength(count);
+  return [...saved].sort((a, b) => a.at - b.at);
+}
+
+function dataRow(page: Page, name: string) {
+  return page.getByRole("button", { name, exact: true });
+}
+
+describe("CSV export", () => {
+  it("Export Data (CSV) saves the four files one after another, each with its header and rows", async () => {
+    const store = new StoreDocument()
+      .client("c-acme", "Acme, Ltd", [6000])
+      .time({
+        id: "t-1",
+        clientId: "c-acme",
+        day: "2025-03-06",
+        minutes: 90,
+        description: 'Design "phase 1"',
+      })
+      .mileage({
+        id: "m-1",
+        clientId: "c-acme",
+        day: "2025-03-07",
+        miles: 12,
+        description: "Site visit",
+      });
+    await withBrindle({ store: store.build() }, async (brindle) => {
+      const page = await openBrindle(session.browser, brindle, {
+        path: "/settings",
+        context: { acceptDownloads: true },
+      });
+      const saved = collectDownloads(page);
+      const exportRow = dataRow(page, "Export Data (CSV)");
+      await exportRow.click();
+      await dataRow(page, "Exporting…").waitFor();
+      await exportRow.waitFor();
+
+      const files = await waitForFiles(saved, 4);
+      expect(files.map((file) => file.name)).toEqual([
+        "clients.csv",
+        "time-entries.csv",
+        "mileage-entries.csv",
+        "expenses.csv",
+      ]);
+      // The saves are kept apart.
+      for (let i = 1; i < files.length; i++) {
+        expect(files[i]!.at - files[i - 1]!.at).toBeGreaterThanOrEqual(200);
+      }
+      const [clients, time, mileage, expenses] = files.map((file) =>
+        file.text.split("\n"),
+      );
+      expect(clients).toEqual([
+        headers.clients,
+        '"Acme, Ltd",,,,,,,,,United Kingdom,Standard,60.00,,,',
+      ]);
+      expect(time).toEqual([
+        headers.timeEntries,
+        '2025-03-06,"Acme, Ltd","Design ""phase 1""",1.50,,',
+      ]);
+      expect(mileage).toEqual([
+        headers.mileageEntries,
+        '2025-03-07,"Acme, Ltd",Site visit,12,',
+      ]);
+      expect(expenses).toEqual([headers.expenses]);
+    });
+  });
+
+  it("Download CSV Templates saves the four header-only templates", async () => {
+    await withBrindle({}, async (brindle) => {
+      const page = await openBrindle(session.browser, brindle, {
+        path: "/settings",
+        context: { acceptDownloads: true },
+      });
+      const saved = collectDownloads(page);
+      await dataRow(page, "Download CSV Templates").click();
+      const files = await waitForFiles(saved, 4);
+      expect(files.map(({ name, text }) => [name, text])).toEqual([
+        ["clients-template.csv", headers.clients],
+        ["time-entries-template.csv", headers.timeEntries],
+        ["mileage-entries-template.csv", headers.mileageEntries],
+        ["expenses-template.csv", headers.expenses],
+      ]);
+    });
+  });
+
+  it("shows why an export failed and keeps the row usable", async () => {
+    await withBrindle({}, async (brindle) => {
+      const page = await openBrindle(session.browser, brindle, {
+        path: "/settings",
+      });
+      await page.route("**/api/exports/csv", (route) =>
+        route.fulfill({
+          status: 503,
+          contentType: "application/json",
+          body: JSON.stringify({
+            error: {
+              code: "store_unavailable",
+              message: "Brindle could not open its data.",
+            },
+          }),
+        }),
+      );
+      await dataRow(page, "Export Data (CSV)").click();
+      await page.getByText("Brindle could not open its data.").waitFor();
+      expect(await dataRow(page, "Export Data (CSV)").isEnabled()).toBe(true);
+    });
+  });
+});
