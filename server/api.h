@@ -67,5 +67,7 @@ void add_lease_routes(RouteTable& routes, ApiContext& context);
 void add_invoice_routes(RouteTable& routes, ApiContext& context);
 void add_invoice_screen_routes(RouteTable& routes, ApiContext& context);
 void add_expense_routes(RouteTable& routes, ApiContext& context);
+void add_company_routes(RouteTable& routes, ApiContext& context);
+void add_demo_routes(RouteTable& routes, ApiContext& context);
 
 } // namespace brindle
