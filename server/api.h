@@ -82,5 +82,7 @@ void add_invoice_screen_routes(RouteTable& routes, ApiContext& context);
 void add_expense_routes(RouteTable& routes, ApiContext& context);
 void add_dashboard_routes(RouteTable& routes, ApiContext& context);
 void add_report_routes(RouteTable& routes, ApiContext& context);
+void add_company_routes(RouteTable& routes, ApiContext& context);
+void add_demo_routes(RouteTable& routes, ApiContext& context);
 
 } // namespace brindle

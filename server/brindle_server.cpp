@@ -141,6 +141,8 @@ int BrindleServer::start() {
     add_expense_routes(routes, impl.context);
     add_dashboard_routes(routes, impl.context);
     add_report_routes(routes, impl.context);
+    add_company_routes(routes, impl.context);
+    add_demo_routes(routes, impl.context);
 
     auto unknown = [](const http::Request&) { return server_error(404); };
     for (auto method : {"GET", "POST", "PUT", "PATCH", "DELETE"})

@@ -37,7 +37,7 @@ describe("routes", () => {
     { path: "/invoices/new", heading: "New Invoice", tab: "Invoices" },
     { path: "/log/history", heading: "Log History", tab: "Log" },
     { path: "/log/new?type=mileage", heading: "Log Mileage", tab: "Log" },
-    { path: "/settings/company", heading: "Company profile", tab: "Settings" },
+    { path: "/settings/company", heading: "Company Profile", tab: "Settings" },
     { path: "/expenses/history", heading: "Expense History", tab: "Expenses" },
     { path: "/reports?section=invoices", heading: "Reports", tab: "Reports" },
   ];

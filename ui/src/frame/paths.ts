@@ -64,4 +64,9 @@ export const paths = {
   editExpense: (id: string) => `/expenses/${segment(id)}/edit`,
   expenseHistory: () => "/expenses/history",
   settings: () => "/settings",
+  companyProfile: () => "/settings/company",
+  about: () => "/settings/about",
+  connections: () => "/settings/connections",
+  importData: () => "/settings/import",
+  auditLog: () => "/settings/audit",
 } as const;

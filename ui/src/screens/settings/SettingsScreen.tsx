@@ -1,5 +1,147 @@
+import { useState } from "react";
+import { useLiveView } from "../../api/liveView";
+import { getSettings, loadDemoData, resetDatabase } from "../../api/settings";
 import { ScreenLayout } from "../../components/ScreenLayout";
+import { ViewError } from "../../components/ViewError";
+import { useNavigate } from "../../frame/navigation";
+import { paths } from "../../frame/paths";
+import { DemoDataDialog } from "./DemoDataDialog";
+import { ResetDialog } from "./ResetDialog";
+import { SettingsIcon } from "./SettingsIcon";
+import { SettingsPreferences } from "./SettingsPreferences";
+import {
+  SettingsButtonRow,
+  SettingsLinkRow,
+  SettingsSection,
+} from "./SettingsRows";
+import "./Settings.css";
 
+type Dialog = "none" | "demo" | "reset";
+
+/**
+ * The program-wide choices and the way into every administrative screen. The
+ * two Danger Zone actions replace or erase the store behind a typed word, then
+ * go to the dashboard.
+ */
 export function SettingsScreen() {
-  return <ScreenLayout title="Settings" />;
+  const navigate = useNavigate();
+  const live = useLiveView(getSettings, ["settings"]);
+  const [dialog, setDialog] = useState<Dialog>("none");
+
+  const finish = () => {
+    setDialog("none");
+    navigate(paths.dashboard());
+  };
+
+  return (
+    <ScreenLayout title="Settings">
+      <div className="settings">
+        <SettingsSection title="Company">
+          <SettingsLinkRow
+            to={paths.companyProfile()}
+            icon={
+              <SettingsIcon name="building" className="settings-row__icon" />
+            }
+          >
+            Company Profile
+          </SettingsLinkRow>
+        </SettingsSection>
+
+        {live.data ? (
+          <SettingsPreferences view={live.data} />
+        ) : (
+          <ViewError error={live.error} />
+        )}
+
+        <SettingsSection title="Integrations">
+          <SettingsLinkRow
+            to={paths.connections()}
+            icon={<SettingsIcon name="link" className="settings-row__icon" />}
+          >
+            Connections
+          </SettingsLinkRow>
+        </SettingsSection>
+
+        <SettingsSection title="App">
+          <SettingsLinkRow
+            to={paths.about()}
+            icon={<SettingsIcon name="info" className="settings-row__icon" />}
+          >
+            About Brindle
+          </SettingsLinkRow>
+          <SettingsLinkRow
+            to={paths.auditLog()}
+            icon={<SettingsIcon name="list" className="settings-row__icon" />}
+          >
+            Audit Log
+          </SettingsLinkRow>
+        </SettingsSection>
+
+        <SettingsSection
+          title="Data"
+          note={
+            <p className="settings-note">
+              Import and export clients, time entries, and mileage as CSV files.
+            </p>
+          }
+        >
+          <SettingsLinkRow
+            to={paths.importData()}
+            icon={<SettingsIcon name="upload" className="settings-row__icon" />}
+          >
+            Import Data
+          </SettingsLinkRow>
+          {/* TODO: the CSV export and template rows (CsvExportRows) go here. */}
+        </SettingsSection>
+
+        <SettingsSection
+          title="Danger Zone"
+          tone="danger"
+          note={
+            <p className="settings-note">
+              Demo data replaces all current data with sample clients, entries,
+              and invoices. Reset permanently deletes everything. Google Drive
+              backups are not affected by either action.
+            </p>
+          }
+        >
+          <SettingsButtonRow
+            tone="amber"
+            icon={<SettingsIcon name="flask" className="settings-row__icon" />}
+            onClick={() => setDialog("demo")}
+          >
+            Load Demo Data
+          </SettingsButtonRow>
+          <SettingsButtonRow
+            tone="danger"
+            icon={
+              <SettingsIcon name="warning" className="settings-row__icon" />
+            }
+            onClick={() => setDialog("reset")}
+          >
+            Reset Database
+          </SettingsButtonRow>
+        </SettingsSection>
+      </div>
+
+      {dialog === "demo" && (
+        <DemoDataDialog
+          onCancel={() => setDialog("none")}
+          onLoad={async (confirmation) => {
+            await loadDemoData(confirmation);
+            finish();
+          }}
+        />
+      )}
+      {dialog === "reset" && (
+        <ResetDialog
+          onCancel={() => setDialog("none")}
+          onReset={async (confirmation) => {
+            await resetDatabase(confirmation);
+            finish();
+          }}
+        />
+      )}
+    </ScreenLayout>
+  );
 }

@@ -1,0 +1,46 @@
+#include "core/domain/settings_view.h"
+
+#include "core/domain/amount_limits.h"
+#include "core/store/record_members.h"
+#include "core/store/seeding.h"
+#include "core/store/store.h"
+
+#include <charconv>
+
+namespace brindle {
+
+Json settings_view(Store& store) {
+    auto settings = store.get("settings", 1);
+    Json view = Json::object();
+    view["mileageRateInPence"] =
+        settings ? integer_member(*settings, "mileageRateInPence", default_mileage_rate_in_pence)
+                 : default_mileage_rate_in_pence;
+    view["detailedEntryStatus"] = settings ? boolean_member(*settings, "detailedEntryStatus") : false;
+    return view;
+}
+
+std::optional<std::int64_t> read_mileage_rate(std::string_view text) {
+    std::size_t at = 0;
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r'))
+        ++at;
+    bool negative = false;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+        negative = text[at++] == '-';
+    std::size_t digits = at;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9')
+        ++digits;
+    if (digits == at || negative)
+        return std::nullopt;
+    std::int64_t value = 0;
+    auto [end, error] = std::from_chars(text.data() + at, text.data() + digits, value);
+    if (error != std::errc() || value <= 0 || value > largest_amount_in_pence)
+        return std::nullopt;
+    return value;
+}
+
+void save_mileage_rate(Store& store, std::int64_t pence) {
+    ensure_settings(store);
+    store.update("settings", 1, Json{{"mileageRateInPence", pence}});
+}
+
+} // namespace brindle
