@@ -7,6 +7,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <cctype>
+#include <charconv>
 #include <list>
 #include <mutex>
 #include <regex>
@@ -453,6 +454,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
     void answer(Response response, bool keep_alive) {
         stop_waiting();
+        if (response.body_source && !m_head)
+            return answer_in_pieces(std::move(response), keep_alive);
         auto message = std::make_shared<bhttp::response<bhttp::string_body>>(
             static_cast<bhttp::status>(response.status), 11);
         message->set(bhttp::field::content_type, response.content_type);
@@ -471,6 +474,80 @@ class Connection : public std::enable_shared_from_this<Connection> {
             [self = shared_from_this(), message, keep_alive](beast::error_code error, std::size_t) {
                 if (error)
                     return self->close();
+                if (!keep_alive)
+                    return self->linger();
+                self->read_header();
+            });
+    }
+
+    // A body from `body_source`, sent chunked: each piece is pulled on a worker thread (it may read the
+    // store) and written before the next is pulled, so memory holds one piece at a time. The head leaves
+    // with the first piece, so a source that fails at once still gets an ordinary error answer.
+    void answer_in_pieces(Response response, bool keep_alive) {
+        m_body_source = std::move(response.body_source);
+        std::string head = "HTTP/1.1 " + std::to_string(response.status) + " ";
+        auto reason = bhttp::obsolete_reason(static_cast<bhttp::status>(response.status));
+        head.append(reason.data(), reason.size());
+        head += "\r\nContent-Type: " + response.content_type + "\r\n";
+        for (const auto& [name, value] : m_server.default_headers)
+            head += name + ": " + value + "\r\n";
+        for (const auto& [name, value] : response.headers)
+            head += name + ": " + value + "\r\n";
+        head += keep_alive ? "Transfer-Encoding: chunked\r\n\r\n"
+                           : "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+        m_piece_head = std::move(head);
+        pull_piece(keep_alive);
+    }
+
+    void pull_piece(bool keep_alive) {
+        asio::post(m_server.workers, [self = shared_from_this(), keep_alive]() mutable {
+            std::optional<std::string> piece;
+            bool failed = false;
+            try {
+                do
+                    piece = self->m_body_source();
+                while (piece && piece->empty());
+            } catch (...) {
+                failed = true;
+            }
+            auto& server = self->m_server;
+            server.poster->post(
+                [self = std::move(self), piece = std::move(piece), failed, keep_alive]() mutable {
+                    self->write_piece(std::move(piece), failed, keep_alive);
+                });
+        });
+    }
+
+    void write_piece(std::optional<std::string> piece, bool failed, bool keep_alive) {
+        if (failed) {
+            m_body_source = nullptr;
+            if (!m_piece_head.empty())
+                return answer(m_server.error(500), false);
+            return close();
+        }
+        std::string& out = m_piece_out;
+        out = std::move(m_piece_head);
+        m_piece_head.clear();
+        bool last = !piece;
+        if (piece) {
+            char size[16];
+            auto end = std::to_chars(size, size + sizeof size, piece->size(), 16).ptr;
+            out.append(size, end).append("\r\n").append(*piece).append("\r\n");
+        } else {
+            out += "0\r\n\r\n";
+            m_body_source = nullptr;
+        }
+        m_stream.expires_after(m_server.limits.write_time);
+        asio::async_write(
+            m_stream, asio::buffer(out),
+            [self = shared_from_this(), last, keep_alive](beast::error_code error, std::size_t) {
+                self->m_piece_out.clear();
+                if (error) {
+                    self->m_body_source = nullptr;
+                    return self->close();
+                }
+                if (!last)
+                    return self->pull_piece(keep_alive);
                 if (!keep_alive)
                     return self->linger();
                 self->read_header();
@@ -596,6 +673,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
     bool m_head = false;
     std::string m_continue;
     Response m_too_large;
+
+    std::function<std::optional<std::string>()> m_body_source;
+    std::string m_piece_head;
+    std::string m_piece_out;
 
     std::optional<Stream> m_events;
     std::string m_outgoing;

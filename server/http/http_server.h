@@ -33,6 +33,10 @@ struct Response {
     std::string content_type = "application/json";
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers;
+    // A body too large to hold at once (a download): when set it replaces `body`. Called on a worker
+    // thread, one call at a time, each answering the next piece, or nothing once the body is complete.
+    // A throw ends the answer short, so that the peer sees it incomplete rather than a truncated file.
+    std::function<std::optional<std::string>()> body_source = nullptr;
 };
 
 using Handler = std::function<Response(const Request&)>;

@@ -170,4 +170,47 @@ TEST(HttpServer, RefusesBodiesBeyondTheLimitFromTheirHeaders) {
     EXPECT_EQ(chunked.read().status, 413);
 }
 
+// A download produced piece by piece: it arrives whole and in order, the connection carries on, and a
+// source that fails part-way leaves the answer visibly incomplete rather than a shorter file.
+TEST(HttpServer, SendsABodyFromItsSourceOnePieceAtATime) {
+    Server server;
+    server.route("GET", "/pieces/(\\d+)", [](const Request& request) {
+        int fail_after = std::stoi(request.captures[0]);
+        auto sent = std::make_shared<int>(0);
+        Response response{200, "text/csv", "", {{"Content-Disposition", "attachment; filename=\"a.csv\""}}};
+        response.body_source = [sent, fail_after]() -> std::optional<std::string> {
+            if (*sent == fail_after)
+                throw std::runtime_error("store went away");
+            if (*sent == 4)
+                return std::nullopt;
+            ++*sent;
+            return *sent == 2 ? std::string() : std::string(70000, static_cast<char>('a' + *sent));
+        };
+        return response;
+    });
+    server.route("GET", "/ping", [](const Request&) { return Response{200, "text/plain", "pong", {}}; });
+    int port = server.bind("127.0.0.1", 0);
+    std::thread thread([&] { server.run(); });
+
+    RawConnection connection(port);
+    connection.send("GET /pieces/99 HTTP/1.1\r\nHost: x\r\n\r\nGET /ping HTTP/1.1\r\nHost: x\r\n\r\n");
+    auto whole = connection.read();
+    EXPECT_EQ(whole.status, 200);
+    EXPECT_EQ(whole.headers["content-disposition"], "attachment; filename=\"a.csv\"");
+    EXPECT_EQ(whole.body, std::string(70000, 'b') + std::string(70000, 'd') + std::string(70000, 'e'));
+    EXPECT_EQ(connection.read().body, "pong");
+
+    RawConnection at_once(port);
+    at_once.send("GET /pieces/0 HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_EQ(at_once.read().status, 500);
+
+    RawConnection part_way(port);
+    part_way.send("GET /pieces/3 HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_EQ(part_way.read().status, 0);
+    EXPECT_TRUE(part_way.closed_within(std::chrono::seconds(5)));
+
+    server.stop();
+    thread.join();
+}
+
 } // namespace brindle::http

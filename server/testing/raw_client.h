@@ -99,6 +99,9 @@ class RawConnection {
                     return {};
             answer.body = m_buffer.substr(0, size);
             m_buffer.erase(0, size);
+        } else if (answer.headers["transfer-encoding"] == "chunked") {
+            if (!read_chunks(answer.body, deadline))
+                return {};
         } else {
             while (fill(deadline)) {
             }
@@ -138,6 +141,27 @@ class RawConnection {
     }
 
   private:
+    // A chunked body up to its last chunk; false when it ends short.
+    bool read_chunks(std::string& body, std::chrono::steady_clock::time_point deadline) {
+        for (;;) {
+            std::size_t line_end;
+            while ((line_end = m_buffer.find("\r\n")) == std::string::npos)
+                if (!fill(deadline))
+                    return false;
+            std::size_t size = 0;
+            auto [end, error] = std::from_chars(m_buffer.data(), m_buffer.data() + line_end, size, 16);
+            if (error != std::errc() || end == m_buffer.data())
+                return false;
+            while (m_buffer.size() < line_end + 2 + size + 2)
+                if (!fill(deadline))
+                    return false;
+            body.append(m_buffer, line_end + 2, size);
+            m_buffer.erase(0, line_end + 2 + size + 2);
+            if (size == 0)
+                return true;
+        }
+    }
+
     bool fill(std::chrono::steady_clock::time_point deadline) {
         if (m_closed)
             return false;
