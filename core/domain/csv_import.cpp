@@ -129,26 +129,6 @@ char32_t lower_case(char32_t c) {
 
 // ---- Reading a source
 
-// cleanNumber: the text without "£", "$", "€", "," and white space, before any number is read.
-std::string cleaned_number(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    while (!text.empty()) {
-        if (std::size_t blank = white_space_at(text)) {
-            text.remove_prefix(blank);
-            continue;
-        }
-        if (text.starts_with("£"sv) || text.starts_with("€"sv)) {
-            text.remove_prefix(text.starts_with("£"sv) ? "£"sv.size() : "€"sv.size());
-            continue;
-        }
-        if (text[0] != '$' && text[0] != ',')
-            out += text[0];
-        text.remove_prefix(1);
-    }
-    return out;
-}
-
 // Where each column of a format is in a source, found by header.
 class SourceColumns {
   public:
@@ -386,7 +366,7 @@ ImportCheck validate_clients(const ImportSource& source, std::set<std::string> e
                 if (cell(required).empty())
                     return RowError{std::string(required) + " is required"};
             std::string rate_description = cell("Rate 1 Description");
-            std::string rate = cleaned_number(cell("Rate 1 (£)"));
+            std::string rate = clean_number(cell("Rate 1 (£)"));
             if (rate_description.empty() || rate.empty())
                 return RowError{"Rate 1 Description and Rate 1 (£) are required"};
             auto pence = parse_pounds(rate);
@@ -399,7 +379,7 @@ ImportCheck validate_clients(const ImportSource& source, std::set<std::string> e
             rates.push_back(
                 Json{{"id", new_uuid()}, {"description", rate_description}, {"rateInPence", *pence}});
             std::string second_description = cell("Rate 2 Description");
-            std::string second_rate = cleaned_number(cell("Rate 2 (£)"));
+            std::string second_rate = clean_number(cell("Rate 2 (£)"));
             if (!second_description.empty() && !second_rate.empty()) {
                 auto second_pence = parse_pounds(second_rate);
                 if (!second_pence)
@@ -450,12 +430,12 @@ ImportCheck validate_time_entries(const ImportSource& source, const ClientNameLo
                           auto& entry = std::get<EntryStart>(start);
 
                           // Hours that come to no whole minute would store an entry of 0 minutes.
-                          auto hours = parse_leading_number(cleaned_number(columns.cell(row, "Hours")));
+                          auto hours = parse_leading_number(clean_number(columns.cell(row, "Hours")));
                           if (!hours || !(*hours > 0) || round_half_up(*hours * 60) < 1)
                               return RowError{"Hours must be a positive number"};
                           if (*hours > static_cast<double>(largest_entry_hours))
                               return RowError{std::string(duration_limit_message)};
-                          std::string rate_text = cleaned_number(columns.cell(row, "Rate (£)"));
+                          std::string rate_text = clean_number(columns.cell(row, "Rate (£)"));
                           auto rate = parse_leading_number(rate_text);
                           if (!rate || *rate < 0)
                               return RowError{"Rate must be a non-negative number"};
@@ -481,7 +461,7 @@ ImportCheck validate_mileage_entries(const ImportSource& source, const ClientNam
                               return std::move(*error);
                           auto& entry = std::get<EntryStart>(start);
 
-                          std::int64_t miles = parse_whole_number(cleaned_number(columns.cell(row, "Miles")));
+                          std::int64_t miles = parse_whole_number(clean_number(columns.cell(row, "Miles")));
                           if (miles <= 0)
                               return RowError{"Miles must be a positive integer"};
                           if (miles > largest_entry_miles)
@@ -514,7 +494,7 @@ ImportCheck validate_expenses(const ImportSource& source, Instant now) {
                           if (!day)
                               return RowError{invalid_date_message(date)};
                           // An amount that comes to 0 pence is no expense, like one of 0 or less.
-                          std::string amount_text = cleaned_number(amount);
+                          std::string amount_text = clean_number(amount);
                           auto pounds = parse_leading_number(amount_text);
                           auto pence = parse_pounds(amount_text);
                           if (!pounds || !(*pounds > 0) || (pence && *pence <= 0))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/clock.h"
+#include "core/format/csv.h"
 #include "core/store/value.h"
 
 #include <cstdint>
@@ -48,10 +49,7 @@ struct ImportCheck {
 };
 
 // A source as read: the header cells, then the non-blank data rows (the first one is row 2).
-struct ImportSource {
-    std::vector<std::string> headers;
-    std::vector<std::vector<std::string>> rows;
-};
+using ImportSource = CsvTable;
 
 // Client names lower-cased, as imports compare them, mapped to the client's id.
 using ClientNameLookup = std::map<std::string, std::string>;

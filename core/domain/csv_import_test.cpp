@@ -30,11 +30,11 @@ std::vector<std::string> cells(std::string_view line) {
 }
 
 ImportSource source(std::string_view headers, std::initializer_list<std::string_view> rows) {
-    ImportSource source;
-    source.headers = cells(headers);
+    ImportSource table;
+    table.headers = cells(headers);
     for (auto row : rows)
-        source.rows.push_back(cells(row));
-    return source;
+        table.rows.push_back(cells(row));
+    return table;
 }
 
 const ClientNameLookup clients = {{"acme ltd", "client-acme"}, {"émile & co", "client-emile"}};
@@ -203,7 +203,7 @@ TEST(CsvImportChecks, ClientRecords) {
     ASSERT_TRUE(result.errors.empty()) << result.errors[0];
     ASSERT_EQ(result.valid.size(), 3u);
 
-    const Json& beta = result.valid[0];
+    Json beta = result.valid[0];
     EXPECT_TRUE(is_canonical_uuid(text_member(beta, "id")));
     EXPECT_EQ(beta["contacts"].size(), 1u);
     EXPECT_TRUE(is_canonical_uuid(text_member(beta["contacts"][0], "id")));
@@ -251,9 +251,9 @@ TEST(CsvImportChecks, EntryAndExpenseRecords) {
                                                          "15/03/2025|ACME LTD|Review|0.3333|0|Call",
                                                          "1 Apr 2025|émile & CO|Fix|£1,000|1,234.5|",
                                                      }));
-    ASSERT_TRUE(time.errors.empty()) << time.errors[0];
-    ASSERT_EQ(time.valid.size(), 3u);
-    Json first = time.valid[0];
+    ASSERT_TRUE(entries.errors.empty()) << entries.errors[0];
+    ASSERT_EQ(entries.valid.size(), 3u);
+    Json first = entries.valid[0];
     EXPECT_TRUE(is_canonical_uuid(text_member(first, "id")));
     first.erase("id");
     EXPECT_EQ(first, (Json{{"clientId", "client-acme"},
@@ -263,13 +263,13 @@ TEST(CsvImportChecks, EntryAndExpenseRecords) {
                            {"rateInPence", 5000},
                            {"createdAt", instant_value(now)},
                            {"updatedAt", instant_value(now)}}));
-    EXPECT_EQ(time.valid[1]["minutes"], 20);
-    EXPECT_EQ(time.valid[1]["rateInPence"], 0);
-    EXPECT_EQ(time.valid[1]["notes"], "Call");
-    EXPECT_EQ(time.valid[2]["clientId"], "client-emile");
-    EXPECT_EQ(time.valid[2]["minutes"], 60000);
-    EXPECT_EQ(time.valid[2]["rateInPence"], 123450);
-    EXPECT_EQ(instant_member(time.valid[2], "date"), local_midnight(2025, 4, 1));
+    EXPECT_EQ(entries.valid[1]["minutes"], 20);
+    EXPECT_EQ(entries.valid[1]["rateInPence"], 0);
+    EXPECT_EQ(entries.valid[1]["notes"], "Call");
+    EXPECT_EQ(entries.valid[2]["clientId"], "client-emile");
+    EXPECT_EQ(entries.valid[2]["minutes"], 60000);
+    EXPECT_EQ(entries.valid[2]["rateInPence"], 123450);
+    EXPECT_EQ(instant_member(entries.valid[2], "date"), local_midnight(2025, 4, 1));
 
     ImportCheck mileage =
         check(ImportKind::mileage, source(mileage_headers, {"3/4/25|Acme Ltd|Site visit|12.7|"}));

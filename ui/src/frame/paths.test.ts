@@ -28,6 +28,7 @@ describe("paths", () => {
     [paths.reports(), "reports", {}],
     [paths.expenses(), "expenses", {}],
     [paths.settings(), "settings", {}],
+    [paths.importData(), "settings/import", {}],
   ];
 
   it.each(cases)("%s is the route %s", (path, pattern, params) => {

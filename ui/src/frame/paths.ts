@@ -38,4 +38,5 @@ export const paths = {
   editExpense: (id: string) => `/expenses/${segment(id)}/edit`,
   expenseHistory: () => "/expenses/history",
   settings: () => "/settings",
+  importData: () => "/settings/import",
 } as const;
