@@ -84,5 +84,6 @@ void add_dashboard_routes(RouteTable& routes, ApiContext& context);
 void add_report_routes(RouteTable& routes, ApiContext& context);
 void add_company_routes(RouteTable& routes, ApiContext& context);
 void add_demo_routes(RouteTable& routes, ApiContext& context);
+void add_csv_import_routes(RouteTable& routes, ApiContext& context);
 
 } // namespace brindle

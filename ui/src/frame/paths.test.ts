@@ -35,6 +35,7 @@ describe("paths", () => {
     ],
     [paths.expenses(), "expenses", {}],
     [paths.settings(), "settings", {}],
+    [paths.importData(), "settings/import", {}],
   ];
 
   it.each(cases)("%s is the route %s", (path, pattern, params) => {

@@ -1,0 +1,24 @@
+import { Icon } from "../../components/Icon";
+import { AlertIcon } from "./ImportIcons";
+
+export interface ImportResult {
+  success: boolean;
+  text: string;
+}
+
+/** The outcome of the last import, or why a file could not be read. */
+export function ImportResultMessage({ result }: { result: ImportResult }) {
+  return (
+    <p
+      className={
+        result.success
+          ? "import-result import-result--success"
+          : "import-result import-result--failure"
+      }
+      role={result.success ? "status" : "alert"}
+    >
+      {result.success ? <Icon name="checkCircle" /> : <AlertIcon />}
+      <span>{result.text}</span>
+    </p>
+  );
+}
