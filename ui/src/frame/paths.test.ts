@@ -8,7 +8,7 @@ describe("paths", () => {
   const awkward = "a/b c?d#e%f";
   const cases: [path: string, pattern: string, params: object][] = [
     [paths.dashboard(), "dashboard", {}],
-    [paths.reportInvoices(false), "reports", {}],
+    [paths.reports("invoices", false), "reports", {}],
     [paths.log(), "log", {}],
     [paths.logHistory(), "log/history", {}],
     [paths.newEntry("mileage", "2025-03-04"), "log/new", {}],

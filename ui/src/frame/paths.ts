@@ -10,9 +10,6 @@ function segment(value: string): string {
 
 export const paths = {
   dashboard: () => "/dashboard",
-  /** The reports' invoice detail, with or without unpaid invoices. */
-  reportInvoices: (unpaid: boolean) =>
-    `/reports?section=invoices&unpaid=${unpaid ? "1" : "0"}`,
   log: () => "/log",
   logHistory: () => "/log/history",
   /** A new entry's form; `date` ("yyyy-MM-dd") defaults to today on the server. */
@@ -35,7 +32,6 @@ export const paths = {
       : `/invoices/new?${new URLSearchParams({ clientId })}`,
   invoice: (id: string) => `/invoices/${segment(id)}`,
   printableInvoice: (id: string) => `/invoices/${segment(id)}/print`,
-  connections: () => "/settings/connections",
   /** `section` "invoices" opens Invoice Detail; `unpaid` false shows paid invoices only. */
   reports: (section?: "invoices", unpaid?: boolean) => {
     const query = new URLSearchParams();

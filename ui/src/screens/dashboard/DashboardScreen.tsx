@@ -89,13 +89,13 @@ function DashboardBody({
           tone="paid"
           caption="Paid"
           amount={cards.paid.amount}
-          onClick={() => navigate(paths.reportInvoices(false))}
+          onClick={() => navigate(paths.reports("invoices", false))}
         />
         <SummaryCard
           tone="outstanding"
           caption="Outstanding"
           amount={cards.outstanding.amount}
-          onClick={() => navigate(paths.reportInvoices(true))}
+          onClick={() => navigate(paths.reports("invoices", true))}
         />
         <SummaryCard
           tone="unbilled"
