@@ -23,7 +23,7 @@ export class SettingsPage {
   }
 
   sectionTitles(): Promise<string[]> {
-    return this.page.locator(".settings-section__title").allInnerTexts();
+    return this.page.locator(".settings-section__title").allTextContents();
   }
 
   row(name: string): Locator {
