@@ -67,5 +67,6 @@ void add_lease_routes(RouteTable& routes, ApiContext& context);
 void add_invoice_routes(RouteTable& routes, ApiContext& context);
 void add_invoice_screen_routes(RouteTable& routes, ApiContext& context);
 void add_expense_routes(RouteTable& routes, ApiContext& context);
+void add_google_routes(RouteTable& routes, ApiContext& context);
 
 } // namespace brindle
