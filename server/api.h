@@ -85,5 +85,6 @@ void add_report_routes(RouteTable& routes, ApiContext& context);
 void add_company_routes(RouteTable& routes, ApiContext& context);
 void add_demo_routes(RouteTable& routes, ApiContext& context);
 void add_csv_import_routes(RouteTable& routes, ApiContext& context);
+void add_google_routes(RouteTable& routes, ApiContext& context);
 
 } // namespace brindle

@@ -22,8 +22,9 @@ export const brindleBin = process.env.BRINDLE_BIN
 export const testDataDir = path.resolve(uiDir, "../tests/data");
 
 // Calendar days are local midnights: the program and the documents the
-// tests build agree on London time, whatever the machine's zone.
-const serverEnv = { ...process.env, TZ: "Europe/London" };
+// tests build agree on London time, whatever the machine's zone. Read when a
+// server starts, so a test may set variables first (the fake Google service).
+const serverEnv = () => ({ ...process.env, TZ: "Europe/London" });
 
 const addressLine =
   /^Brindle is running at (http:\/\/127\.0\.0\.1:(\d+))\/\?token=(\S+)$/;
@@ -35,6 +36,8 @@ export interface Brindle {
   origin: string;
   port: number;
   dataDir: string;
+  /** What the server has written to standard error so far. */
+  log(): string;
   readPrefs(): Promise<Record<string, unknown>>;
   stop(): Promise<void>;
 }
@@ -63,7 +66,7 @@ async function importStore(
     await promisify(execFile)(
       brindleBin,
       ["import", file, "--data-dir", dataDir],
-      { env: serverEnv },
+      { env: serverEnv() },
     );
   } catch (error) {
     const stderr = (error as { stderr?: string }).stderr ?? "";
@@ -122,11 +125,15 @@ export async function startBrindle(
   const child = spawn(
     brindleBin,
     ["serve", "--data-dir", dataDir, "--port", "0"],
-    { stdio: ["ignore", "pipe", "pipe"], env: serverEnv },
+    { stdio: ["ignore", "pipe", "pipe"], env: serverEnv() },
   );
   const exited = new Promise<void>((resolve) =>
     child.once("exit", () => resolve()),
   );
+  let log = "";
+  child.stderr?.on("data", (chunk: Buffer) => {
+    log += chunk.toString();
+  });
 
   let match: RegExpExecArray;
   try {
@@ -142,6 +149,7 @@ export async function startBrindle(
     origin: match[1]!,
     port: Number(match[2]),
     dataDir,
+    log: () => log,
     async readPrefs() {
       const text = await readFile(path.join(dataDir, "prefs.json"), "utf8");
       return JSON.parse(text) as Record<string, unknown>;
