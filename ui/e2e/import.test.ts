@@ -129,7 +129,9 @@ describe("importing CSV files", () => {
         'Row 10: Unknown client "Nobody"',
         "Row 13: Hours must be a positive number",
       ]);
-      await screen.dialog.getByRole("button", { name: "Close" }).click();
+      await screen.dialog
+        .getByRole("button", { name: "Close", exact: true })
+        .click();
       await screen.dialog.waitFor({ state: "detached" });
 
       expect(await screen.figures()).toEqual({
@@ -157,7 +159,9 @@ describe("importing CSV files", () => {
       expect(await screen.listedErrors(screen.dialog)).toEqual([
         "Missing required columns: Description, Rate (£)",
       ]);
-      await screen.dialog.getByRole("button", { name: "Close" }).click();
+      await screen.dialog
+        .getByRole("button", { name: "Close", exact: true })
+        .click();
 
       const refusals: [string, Buffer, string][] = [
         [
