@@ -185,6 +185,23 @@ describe("importing CSV files", () => {
         await screen.result.filter({ hasText: message }).waitFor();
         expect(await screen.summary.count()).toBe(0);
       }
+
+      // Over 50 MB: the page does not send it, and the server would refuse
+      // it from the request's headers.
+      const tooLarge = "This file is larger than 50 MB.";
+      const huge = Buffer.alloc(50 * 1024 * 1024 + 1, "a");
+      await screen.chooseFile("huge.csv", huge);
+      await screen.result.filter({ hasText: tooLarge }).waitFor();
+      const sent = await screen.page.evaluate(async () => {
+        const response = await fetch("/api/import/time/check", {
+          method: "POST",
+          headers: { "Content-Type": "text/csv" },
+          body: new Blob([new Uint8Array(50 * 1024 * 1024 + 1)]),
+        });
+        return { status: response.status, text: await response.text() };
+      });
+      expect(sent.status).toBe(413);
+      expect(sent.text).toContain(tooLarge);
       await screen.page.context().close();
     });
   });
