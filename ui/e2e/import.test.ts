@@ -1,4 +1,5 @@
-import { mkdirSync } from "node:fs";
+import { mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
 import path from "node:path";
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
@@ -189,8 +190,13 @@ describe("importing CSV files", () => {
       // Over 50 MB: the page does not send it, and the server would refuse
       // it from the request's headers.
       const tooLarge = "This file is larger than 50 MB.";
-      const huge = Buffer.alloc(50 * 1024 * 1024 + 1, "a");
-      await screen.chooseFile("huge.csv", huge);
+      // Playwright hands files over 50 MB only from a path.
+      const huge = path.join(
+        mkdtempSync(path.join(tmpdir(), "import-")),
+        "huge.csv",
+      );
+      writeFileSync(huge, Buffer.alloc(50 * 1024 * 1024 + 1, "a"));
+      await screen.chooser.setInputFiles(huge);
       await screen.result.filter({ hasText: tooLarge }).waitFor();
       const sent = await screen.page.evaluate(async () => {
         const response = await fetch("/api/import/time/check", {
