@@ -198,12 +198,12 @@ ImportCheck check_rows(const std::vector<ImportColumn>& format, const ImportSour
 struct Skipped {};
 using RowOutcome = std::variant<Json, RowError, Skipped>;
 
-std::string quoted(const std::string& text) {
+std::string in_quotes(const std::string& text) {
     return "\"" + text + "\"";
 }
 
 std::string invalid_date_message(const std::string& text) {
-    return "Invalid date " + quoted(text) + " — use YYYY-MM-DD";
+    return "Invalid date " + in_quotes(text) + " — use YYYY-MM-DD";
 }
 
 std::string amount_limit_message(std::string_view what) {
@@ -246,7 +246,7 @@ std::variant<EntryStart, RowError> entry_start(const SourceColumns& columns,
         return RowError{invalid_date_message(date)};
     auto found = clients.find(import_name_key(client));
     if (found == clients.end())
-        return RowError{"Unknown client " + quoted(client)};
+        return RowError{"Unknown client " + in_quotes(client)};
     return EntryStart{*day, found->second, std::move(description)};
 }
 
@@ -503,7 +503,7 @@ ImportCheck validate_expenses(const ImportSource& source, Instant now) {
                               return RowError{amount_limit_message("Amount")};
                           auto box = expense_category_named(category);
                           if (!box)
-                              return RowError{"Unknown category " + quoted(category) +
+                              return RowError{"Unknown category " + in_quotes(category) +
                                               " — use box number (11–19) or label"};
 
                           Json record = Json::object();

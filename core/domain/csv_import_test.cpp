@@ -245,7 +245,7 @@ TEST(CsvImportChecks, ClientRecords) {
 }
 
 TEST(CsvImportChecks, EntryAndExpenseRecords) {
-    ImportCheck time =
+    ImportCheck entries =
         check(ImportKind::time, source(time_headers, {
                                                          "2025-03-15|Acme Ltd|Design|1.5|£50.00|",
                                                          "15/03/2025|ACME LTD|Review|0.3333|0|Call",

@@ -257,20 +257,18 @@ bool time_of_day_or_nothing(Scanner& scanner) {
         }
     }
     scanner.take_blanks();
-    int largest_hour = 23;
-    int smallest_hour = 0;
-    if (scanner.letter_next()) {
-        std::string half = scanner.word();
-        if (half != "am" && half != "pm")
-            return false;
-        largest_hour = 12;
-        smallest_hour = 1;
-        scanner.take_blanks();
-    }
-    if (hour->value > largest_hour || hour->value < smallest_hour)
+    std::string word = scanner.word();
+    bool half_day = word == "am" || word == "pm";
+    if (hour->value > (half_day ? 12 : 23) || hour->value < (half_day ? 1 : 0))
         return false;
-    if (scanner.take('Z') || scanner.take('z'))
+    if (half_day) {
+        scanner.take_blanks();
+        word = scanner.word();
+    }
+    if (word == "z")
         return scanner.done();
+    if (!word.empty())
+        return false;
     if (scanner.take('+') || scanner.take('-')) {
         auto hours = scanner.number(4);
         if (!hours || (hours->length != 2 && hours->length != 4))

@@ -1,4 +1,5 @@
-import { mkdirSync } from "node:fs";
+import { mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
 import path from "node:path";
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
@@ -129,7 +130,9 @@ describe("importing CSV files", () => {
         'Row 10: Unknown client "Nobody"',
         "Row 13: Hours must be a positive number",
       ]);
-      await screen.dialog.getByRole("button", { name: "Close" }).click();
+      await screen.dialog
+        .getByRole("button", { name: "Close", exact: true })
+        .click();
       await screen.dialog.waitFor({ state: "detached" });
 
       expect(await screen.figures()).toEqual({
@@ -157,7 +160,9 @@ describe("importing CSV files", () => {
       expect(await screen.listedErrors(screen.dialog)).toEqual([
         "Missing required columns: Description, Rate (£)",
       ]);
-      await screen.dialog.getByRole("button", { name: "Close" }).click();
+      await screen.dialog
+        .getByRole("button", { name: "Close", exact: true })
+        .click();
 
       const refusals: [string, Buffer, string][] = [
         [
@@ -181,6 +186,28 @@ describe("importing CSV files", () => {
         await screen.result.filter({ hasText: message }).waitFor();
         expect(await screen.summary.count()).toBe(0);
       }
+
+      // Over 50 MB: the page does not send it, and the server would refuse
+      // it from the request's headers.
+      const tooLarge = "This file is larger than 50 MB.";
+      // Playwright hands files over 50 MB only from a path.
+      const huge = path.join(
+        mkdtempSync(path.join(tmpdir(), "import-")),
+        "huge.csv",
+      );
+      writeFileSync(huge, Buffer.alloc(50 * 1024 * 1024 + 1, "a"));
+      await screen.chooser.setInputFiles(huge);
+      await screen.result.filter({ hasText: tooLarge }).waitFor();
+      const sent = await screen.page.evaluate(async () => {
+        const response = await fetch("/api/import/time/check", {
+          method: "POST",
+          headers: { "Content-Type": "text/csv" },
+          body: new Blob([new Uint8Array(50 * 1024 * 1024 + 1)]),
+        });
+        return { status: response.status, text: await response.text() };
+      });
+      expect(sent.status).toBe(413);
+      expect(sent.text).toContain(tooLarge);
       await screen.page.context().close();
     });
   });

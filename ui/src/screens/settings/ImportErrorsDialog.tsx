@@ -44,7 +44,7 @@ export function ImportErrorsDialog({
         <button
           type="button"
           className="icon-button import-dialog__close"
-          aria-label="Close"
+          aria-label="Close the list of errors"
           onClick={onClose}
         >
           <Icon name="close" size={18} />
