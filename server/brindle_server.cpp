@@ -139,6 +139,7 @@ int BrindleServer::start() {
     add_invoice_routes(routes, impl.context);
     add_invoice_screen_routes(routes, impl.context);
     add_expense_routes(routes, impl.context);
+    add_csv_export_routes(routes, impl.context);
 
     auto unknown = [](const http::Request&) { return server_error(404); };
     for (auto method : {"GET", "POST", "PUT", "PATCH", "DELETE"})
