@@ -26,18 +26,15 @@ interface Saved {
 /** Collects the page's downloads: each file's name, its text and when it started. */
 function collectDownloads(page: Page): Saved[] {
   const saved: Saved[] = [];
-  const pending: Promise<void>[] = [];
   page.on("download", (download: Download) => {
     const at = Date.now();
-    pending.push(
-      download.path().then(async (file) => {
-        saved.push({
-          name: download.suggestedFilename(),
-          text: await readFile(file, "utf8"),
-          at,
-        });
-      }),
-    );
+    void download.path().then(async (file) => {
+      saved.push({
+        name: download.suggestedFilename(),
+        text: await readFile(file, "utf8"),
+        at,
+      });
+    });
   });
   return saved;
 }
