@@ -92,12 +92,12 @@ long peak_resident_kib() {
 }
 
 // Makes the files as the server streams them, a part at a time, dropping each part once "sent".
-void export_files(benchmark::State& state, std::vector<CsvTable> tables) {
+void export_files(benchmark::State& state, std::vector<ExchangeTable> tables) {
     Store& store = export_store();
     long peak_before = peak_resident_kib();
     std::int64_t bytes = 0;
     for (auto _ : state) {
-        for (CsvTable table : tables) {
+        for (ExchangeTable table : tables) {
             CsvTableExport file(store, table);
             while (auto part = file.next()) {
                 bytes += static_cast<std::int64_t>(part->size());
@@ -111,16 +111,16 @@ void export_files(benchmark::State& state, std::vector<CsvTable> tables) {
 }
 
 BENCHMARK_CAPTURE(export_files, all_four,
-                  std::vector<CsvTable>{CsvTable::clients, CsvTable::time_entries, CsvTable::mileage_entries,
-                                        CsvTable::expenses})
+                  std::vector<ExchangeTable>{ExchangeTable::clients, ExchangeTable::time_entries, ExchangeTable::mileage_entries,
+                                        ExchangeTable::expenses})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(export_files, clients, std::vector<CsvTable>{CsvTable::clients})
+BENCHMARK_CAPTURE(export_files, clients, std::vector<ExchangeTable>{ExchangeTable::clients})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(export_files, time_entries, std::vector<CsvTable>{CsvTable::time_entries})
+BENCHMARK_CAPTURE(export_files, time_entries, std::vector<ExchangeTable>{ExchangeTable::time_entries})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(export_files, mileage_entries, std::vector<CsvTable>{CsvTable::mileage_entries})
+BENCHMARK_CAPTURE(export_files, mileage_entries, std::vector<ExchangeTable>{ExchangeTable::mileage_entries})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(export_files, expenses, std::vector<CsvTable>{CsvTable::expenses})
+BENCHMARK_CAPTURE(export_files, expenses, std::vector<ExchangeTable>{ExchangeTable::expenses})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

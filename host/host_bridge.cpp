@@ -90,7 +90,8 @@ const std::map<std::string, HostBridge::Command, std::less<>> HostBridge::comman
 HostBridge::HostBridge(GtkWindow* window, WebKitWebView* view, std::string origin, PagePrinter& printer,
                        DownloadSaver& downloads)
     : m_window(window), m_view(view), m_content(retain(webkit_web_view_get_user_content_manager(view))),
-      m_origin(std::move(origin)), m_printer(printer), m_downloads(downloads), m_self(std::make_shared<HostBridge*>(this)),
+      m_origin(std::move(origin)), m_printer(printer), m_downloads(downloads),
+      m_self(std::make_shared<HostBridge*>(this)),
       m_capture([self = std::weak_ptr<HostBridge*>(m_self)](int, const CapturedRequest& captured) {
           post_to_main_loop([self, captured] {
               auto bridge = self.lock();

@@ -56,6 +56,9 @@ class RouteTable {
     // Lets the requests of one route carry bodies up to `bytes`; a larger one is refused (413) with
     // `message`.
     void body_limit(const std::string& pattern, std::size_t bytes, const std::string& message);
+    // A GET route answering a file to save (server/downloads.h); failures are answered as json() does.
+    using FileHandler = std::function<http::Response(const http::Request&)>;
+    void download(const std::string& pattern, FileHandler handler);
     void stream(const std::string& pattern, http::StreamHandler handler) {
         m_server.stream(pattern, std::move(handler));
     }
@@ -86,5 +89,6 @@ void add_company_routes(RouteTable& routes, ApiContext& context);
 void add_demo_routes(RouteTable& routes, ApiContext& context);
 void add_csv_import_routes(RouteTable& routes, ApiContext& context);
 void add_google_routes(RouteTable& routes, ApiContext& context);
+void add_csv_export_routes(RouteTable& routes, ApiContext& context);
 
 } // namespace brindle

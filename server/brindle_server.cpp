@@ -145,6 +145,7 @@ int BrindleServer::start() {
     add_demo_routes(routes, impl.context);
     add_csv_import_routes(routes, impl.context);
     add_google_routes(routes, impl.context);
+    add_csv_export_routes(routes, impl.context);
 
     auto unknown = [](const http::Request&) { return server_error(404); };
     for (auto method : {"GET", "POST", "PUT", "PATCH", "DELETE"})

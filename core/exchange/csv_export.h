@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/exchange/csv_tables.h"
+#include "core/format/csv.h"
 #include "core/store/store.h"
 
 #include <array>
@@ -15,10 +16,10 @@ namespace brindle {
 // The CSV files of "Export Data (CSV)" and "Download CSV Templates": UTF-8, no byte-order mark,
 // lines joined by a line feed with none after the last, the header line first.
 
-enum class CsvTable { clients, time_entries, mileage_entries, expenses };
+enum class ExchangeTable { clients, time_entries, mileage_entries, expenses };
 
 struct CsvFile {
-    CsvTable table;
+    ExchangeTable table;
     std::string_view name;          // "clients.csv"
     std::string_view template_name; // "clients-template.csv"
     std::span<const ColumnSpec> columns;
@@ -39,7 +40,7 @@ std::string csv_template_text(const CsvFile& file);
 // decoding their receipts.
 class CsvTableExport {
   public:
-    CsvTableExport(Store& store, CsvTable table);
+    CsvTableExport(Store& store, ExchangeTable table);
     ~CsvTableExport();
     CsvTableExport(const CsvTableExport&) = delete;
     CsvTableExport& operator=(const CsvTableExport&) = delete;
@@ -49,15 +50,16 @@ class CsvTableExport {
 
   private:
     std::unique_ptr<Store::Snapshot> m_snapshot;
-    CsvTable m_table;
+    ExchangeTable m_table;
     ClientNames m_names;
     StoredRowReader m_reader;
+    CsvWriter m_writer;
     std::optional<Key> m_after;
     bool m_started = false;
     bool m_finished = false;
 };
 
 // The whole file of `table` written to `out`; fails when `out` fails.
-void write_csv_table(Store& store, CsvTable table, std::ostream& out);
+void write_csv_table(Store& store, ExchangeTable table, std::ostream& out);
 
 } // namespace brindle

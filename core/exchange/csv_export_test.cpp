@@ -180,7 +180,7 @@ TEST(CsvExportTest, AFileIsOneStateOfTheStoreInPartsOfBoundedSize) {
                                {"description", "Work"}});
     store->write({"timeEntries"}, [&](Transaction& t) { t.add_many("timeEntries", entries); });
 
-    CsvTableExport file(*store, CsvTable::time_entries);
+    CsvTableExport file(*store, ExchangeTable::time_entries);
     std::string first = *file.next();
     // Written after the export began: not part of it.
     store->write({"timeEntries", "clients"}, [](Transaction& t) {

@@ -41,7 +41,7 @@ using ClientNames = std::unordered_map<std::string, std::string>;
 ClientNames client_names(const std::vector<Json>& clients);
 
 // One record as a row of its table, each value in column order; a missing value (or a date that is
-// not a valid date) is an empty field. Pounds have two decimals and no sign or grouping; hours are
+// not a valid date) is an empty field. Pounds have two decimals, a point and no grouping; hours are
 // minutes ÷ 60 with two decimals; days are the local calendar day, "yyyy-MM-dd". Clients export
 // their first contact and first two hourly rates; an entry's client is named by `names`, empty when
 // it is missing; an expense's category by its SA103 label ("Other" for a box without one).
