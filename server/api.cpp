@@ -26,6 +26,23 @@ void RouteTable::json(std::string_view method, const std::string& pattern, JsonH
     });
 }
 
+void RouteTable::response(std::string_view method, const std::string& pattern, ResponseHandler handler) {
+    std::string name = std::string(method) + " " + pattern;
+    m_server.route(method, pattern, [handler = std::move(handler), name](const http::Request& request) {
+        try {
+            return handler(request);
+        } catch (const Failure& failure) {
+            ErrorAnswer answer = error_answer(failure.kind());
+            return error_response(answer.status, std::string(answer.code), failure.what());
+        } catch (const std::exception& error) {
+            log_line("Request " + name + " failed: " + error.what());
+        } catch (...) {
+            log_line("Request " + name + " failed");
+        }
+        return error_response(500, "internal", "Something went wrong. Please try again.");
+    });
+}
+
 void RouteTable::body_limit(const std::string& pattern, std::size_t bytes, const std::string& message) {
     m_server.body_limit(pattern, bytes, error_response(413, "too_large", message));
 }

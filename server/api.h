@@ -13,6 +13,7 @@ class StoreHost;
 class EventHub;
 class Preferences;
 class EditLease;
+class AuditLog;
 struct Api;
 
 // What every route may use.
@@ -45,6 +46,9 @@ class RouteTable {
     // Lets the requests of one route carry bodies up to `bytes`; a larger one is refused (413) with
     // `message`.
     void body_limit(const std::string& pattern, std::size_t bytes, const std::string& message);
+    // A route answering a response of its own (a file to save), with failures answered as json() does.
+    using ResponseHandler = std::function<http::Response(const http::Request&)>;
+    void response(std::string_view method, const std::string& pattern, ResponseHandler handler);
     void stream(const std::string& pattern, http::StreamHandler handler) {
         m_server.stream(pattern, std::move(handler));
     }
@@ -67,5 +71,8 @@ void add_lease_routes(RouteTable& routes, ApiContext& context);
 void add_invoice_routes(RouteTable& routes, ApiContext& context);
 void add_invoice_screen_routes(RouteTable& routes, ApiContext& context);
 void add_expense_routes(RouteTable& routes, ApiContext& context);
+void add_audit_routes(RouteTable& routes, AuditLog& audit);
+void add_backup_routes(RouteTable& routes, ApiContext& context, AuditLog& audit);
+void add_upgrade_routes(RouteTable& routes, ApiContext& context);
 
 } // namespace brindle

@@ -28,6 +28,8 @@ describe("paths", () => {
     [paths.reports(), "reports", {}],
     [paths.expenses(), "expenses", {}],
     [paths.settings(), "settings", {}],
+    [paths.auditLog(), "settings/audit", {}],
+    [paths.backups(), "settings/backups", {}],
   ];
 
   it.each(cases)("%s is the route %s", (path, pattern, params) => {

@@ -38,4 +38,6 @@ export const paths = {
   editExpense: (id: string) => `/expenses/${segment(id)}/edit`,
   expenseHistory: () => "/expenses/history",
   settings: () => "/settings",
+  auditLog: () => "/settings/audit",
+  backups: () => "/settings/backups",
 } as const;
