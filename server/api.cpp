@@ -1,4 +1,5 @@
 #include "server/api.h"
+#include "server/downloads.h"
 
 #include "core/base/log.h"
 #include "server/access_guard.h"
@@ -26,17 +27,11 @@ void RouteTable::json(std::string_view method, const std::string& pattern, JsonH
     });
 }
 
-void RouteTable::download(std::string_view method, const std::string& pattern, DownloadHandler handler) {
+void RouteTable::response(std::string_view method, const std::string& pattern, ResponseHandler handler) {
     std::string name = std::string(method) + " " + pattern;
     m_server.route(method, pattern, [handler = std::move(handler), name](const http::Request& request) {
         try {
-            Download file = handler(request);
-            http::Response response;
-            response.content_type = std::move(file.content_type);
-            response.body = std::move(file.body);
-            response.headers.emplace_back("Content-Disposition", "attachment; filename=\"" + file.name + "\"");
-            response.headers.emplace_back("Cache-Control", "no-store");
-            return response;
+            return handler(request);
         } catch (const Failure& failure) {
             ErrorAnswer answer = error_answer(failure.kind());
             return error_response(answer.status, std::string(answer.code), failure.what());
@@ -46,6 +41,15 @@ void RouteTable::download(std::string_view method, const std::string& pattern, D
             log_line("Request " + name + " failed");
         }
         return error_response(500, "internal", "Something went wrong. Please try again.");
+    });
+}
+
+void RouteTable::download(std::string_view method, const std::string& pattern, DownloadHandler handler) {
+    response(method, pattern, [handler = std::move(handler)](const http::Request& request) {
+        Download file = handler(request);
+        http::Response answer = attachment(file.name, std::move(file.content_type));
+        answer.body = std::move(file.body);
+        return answer;
     });
 }
 

@@ -14,6 +14,7 @@ class StoreHost;
 class EventHub;
 class Preferences;
 class EditLease;
+class AuditLog;
 struct Api;
 
 // What every route may use.
@@ -56,9 +57,13 @@ class RouteTable {
     // Lets the requests of one route carry bodies up to `bytes`; a larger one is refused (413) with
     // `message`.
     void body_limit(const std::string& pattern, std::size_t bytes, const std::string& message);
-    // A GET route answering a file to save (server/downloads.h); failures are answered as json() does.
-    using FileHandler = std::function<http::Response(const http::Request&)>;
-    void download(const std::string& pattern, FileHandler handler);
+    // A route answering a response of its own (a file to save), with failures answered as json() does.
+    using ResponseHandler = std::function<http::Response(const http::Request&)>;
+    void response(std::string_view method, const std::string& pattern, ResponseHandler handler);
+    // A GET route answering a file to save (server/downloads.h).
+    void download(const std::string& pattern, ResponseHandler handler) {
+        response("GET", pattern, std::move(handler));
+    }
     void stream(const std::string& pattern, http::StreamHandler handler) {
         m_server.stream(pattern, std::move(handler));
     }
@@ -90,5 +95,8 @@ void add_demo_routes(RouteTable& routes, ApiContext& context);
 void add_csv_import_routes(RouteTable& routes, ApiContext& context);
 void add_google_routes(RouteTable& routes, ApiContext& context);
 void add_csv_export_routes(RouteTable& routes, ApiContext& context);
+void add_audit_routes(RouteTable& routes, AuditLog& audit);
+void add_backup_routes(RouteTable& routes, ApiContext& context, AuditLog& audit);
+void add_upgrade_routes(RouteTable& routes, ApiContext& context);
 
 } // namespace brindle

@@ -1,5 +1,6 @@
 #include "server/brindle_server.h"
 
+#include "core/audit/audit_log.h"
 #include "core/base/log.h"
 #include "core/base/uuid.h"
 #include "core/store/data_directory.h"
@@ -11,6 +12,7 @@
 #include "server/event_hub.h"
 #include "server/routes/frame.h"
 #include "server/store_host.h"
+#include "server/store_safety.h"
 
 namespace brindle {
 
@@ -67,7 +69,9 @@ struct BrindleServer::Impl {
                      else
                          events.publish({"change", change_event_data(change).dump()});
                  }),
-          context{stores, events, preferences, lease} {}
+          context{stores, events, preferences, lease},
+          audit(audit_store_file(this->options.data_directory), clock),
+          safety(this->options.data_directory, preferences, audit, clock) {}
 
     http::Response serve_asset(const http::Request& request) {
         auto asset = find_asset(request.path);
@@ -81,7 +85,9 @@ struct BrindleServer::Impl {
                 response.headers.emplace_back("Set-Cookie", *cookie);
                 response.headers.emplace_back("Referrer-Policy", "no-referrer");
             }
-            if (cookie || guard->signed_in(request))
+            if (safety.upgrading())
+                StoreSafety::show_upgrade_overlay(response.body);
+            else if (cookie || guard->signed_in(request))
                 write_first_frame(response.body, context);
             response.headers.emplace_back("Cache-Control", "no-store");
         } else if (asset->path.starts_with("/assets/")) {
@@ -97,9 +103,12 @@ struct BrindleServer::Impl {
     // No lease provider yet: editing needs no lease until the sync coordinator supplies one.
     EditLease lease;
     ApiContext context;
+    AuditLog audit;
     http::Server http{request_limits()};
     std::unique_ptr<AccessGuard> guard;
     int port = 0;
+    // Last, so that the work it runs ends before anything it uses goes.
+    StoreSafety safety;
 };
 
 BrindleServer::BrindleServer(ServerOptions options, const Clock& clock)
@@ -117,7 +126,7 @@ int BrindleServer::start() {
         make_private_file(store_file(impl.options.data_directory), error);
     if (error)
         log_line("Brindle could not make its data directory private: " + error.message());
-    impl.stores.open();
+    impl.safety.open_store(impl.stores);
     impl.port = impl.http.bind("127.0.0.1", impl.options.port);
     impl.guard = std::make_unique<AccessGuard>(random_hex(32), impl.port);
     impl.http.guard([&impl](const http::Request& request) { return impl.guard->check(request); });
@@ -146,6 +155,9 @@ int BrindleServer::start() {
     add_csv_import_routes(routes, impl.context);
     add_google_routes(routes, impl.context);
     add_csv_export_routes(routes, impl.context);
+    add_audit_routes(routes, impl.audit);
+    add_backup_routes(routes, impl.context, impl.audit);
+    add_upgrade_routes(routes, impl.context);
 
     auto unknown = [](const http::Request&) { return server_error(404); };
     for (auto method : {"GET", "POST", "PUT", "PATCH", "DELETE"})

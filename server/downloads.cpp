@@ -39,21 +39,4 @@ http::Response attachment(std::string_view name, std::string content_type) {
     return response;
 }
 
-void RouteTable::download(const std::string& pattern, FileHandler handler) {
-    std::string name = "GET " + pattern;
-    m_server.route("GET", pattern, [handler = std::move(handler), name](const http::Request& request) {
-        try {
-            return handler(request);
-        } catch (const Failure& failure) {
-            ErrorAnswer answer = error_answer(failure.kind());
-            return error_response(answer.status, std::string(answer.code), failure.what());
-        } catch (const std::exception& error) {
-            log_line("Request " + name + " failed: " + error.what());
-        } catch (...) {
-            log_line("Request " + name + " failed");
-        }
-        return error_response(500, "internal", "Something went wrong. Please try again.");
-    });
-}
-
 } // namespace brindle

@@ -182,8 +182,11 @@ TEST(HostileRequests, DataFilesArePrivate) {
         return status.st_mode & 0777;
     };
     EXPECT_EQ(mode(server.directory()), 0700u);
-    for (const auto& item : std::filesystem::directory_iterator(server.directory()))
-        EXPECT_EQ(mode(item.path()), 0600u) << item.path();
+    // The day's copy may be under way: a file renamed meanwhile is looked at under its new name.
+    for (const auto& item : std::filesystem::recursive_directory_iterator(server.directory())) {
+        if (std::filesystem::exists(item.path()))
+            EXPECT_EQ(mode(item.path()), item.is_directory() ? 0700u : 0600u) << item.path();
+    }
 }
 
 } // namespace brindle

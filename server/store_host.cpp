@@ -11,8 +11,20 @@ StoreHost::StoreHost(std::filesystem::path file, const Clock& clock,
                      std::function<void(const Change&)> on_change)
     : m_file(std::move(file)), m_clock(clock), m_on_change(std::move(on_change)) {}
 
+void StoreHost::expect_open() {
+    std::lock_guard lock(m_mutex);
+    m_opening = true;
+}
+
 std::optional<std::string> StoreHost::open() {
     std::lock_guard lock(m_mutex);
+    struct Opened {
+        StoreHost& host;
+        ~Opened() {
+            host.m_opening = false;
+            host.m_opened.notify_all();
+        }
+    } opened{*this};
     if (m_store)
         return std::nullopt;
     try {
@@ -34,7 +46,8 @@ std::optional<std::string> StoreHost::open() {
 }
 
 Store& StoreHost::store() {
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
+    m_opened.wait(lock, [this] { return !m_opening; });
     if (!m_store)
         throw Failure(m_failure.empty() ? "Brindle's data is not open." : m_failure, FailureKind::unavailable);
     return *m_store;

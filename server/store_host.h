@@ -3,6 +3,7 @@
 #include "core/base/clock.h"
 #include "core/store/store.h"
 
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -20,6 +21,9 @@ class StoreHost {
 
     // Opens and seeds the store unless it is open. Answers the failure text when it cannot.
     std::optional<std::string> open();
+    // Says that another thread is about to open the store (an upgrade): until its open() ends, store()
+    // waits for it rather than failing.
+    void expect_open();
     // The open store; throws a Failure of kind `unavailable` with the reason when there is none.
     Store& store();
 
@@ -28,6 +32,8 @@ class StoreHost {
     const Clock& m_clock;
     std::function<void(const Change&)> m_on_change;
     std::mutex m_mutex;
+    std::condition_variable m_opened;
+    bool m_opening = false;
     std::unique_ptr<Store> m_store;
     std::string m_failure;
 };

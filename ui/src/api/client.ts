@@ -85,6 +85,38 @@ export async function request<T>(
   );
 }
 
+/** Sends a file as the body of a POST, as it is, and reads the JSON answer as request() does. */
+export async function uploadFile<T>(path: string, file: Blob): Promise<T> {
+  let response: Response;
+  try {
+    response = await fetch(path, {
+      method: "POST",
+      credentials: "same-origin",
+      headers: {
+        Accept: "application/json",
+        "Content-Type": "application/octet-stream",
+      },
+      body: file,
+    });
+  } catch {
+    throw new ApiError("unreachable", unreachableMessage, 0);
+  }
+  const answer = await readJson(response);
+  if (response.ok) return answer as T;
+  if (isErrorAnswer(answer)) {
+    throw new ApiError(
+      answer.error.code,
+      answer.error.message,
+      response.status,
+    );
+  }
+  throw new ApiError(
+    "http_" + response.status,
+    `Something went wrong (HTTP ${response.status}).`,
+    response.status,
+  );
+}
+
 export function toApiError(error: unknown): ApiError {
   if (error instanceof ApiError) return error;
   return new ApiError("unexpected", "Something went wrong.", 0);

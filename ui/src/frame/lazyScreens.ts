@@ -74,6 +74,10 @@ export const AuditLogScreen = lazyScreen(
   () => import("../screens/settings/AuditLogScreen"),
   (m) => m.AuditLogScreen,
 );
+export const BackupScreen = lazyScreen(
+  () => import("../screens/settings/BackupScreen"),
+  (m) => m.BackupScreen,
+);
 export const CompanyProfileScreen = lazyScreen(
   () => import("../screens/settings/CompanyProfileScreen"),
   (m) => m.CompanyProfileScreen,

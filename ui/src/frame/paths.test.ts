@@ -36,6 +36,8 @@ describe("paths", () => {
     [paths.expenses(), "expenses", {}],
     [paths.settings(), "settings", {}],
     [paths.importData(), "settings/import", {}],
+    [paths.auditLog(), "settings/audit", {}],
+    [paths.backups(), "settings/backups", {}],
   ];
 
   it.each(cases)("%s is the route %s", (path, pattern, params) => {

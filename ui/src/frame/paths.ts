@@ -65,4 +65,5 @@ export const paths = {
   connections: () => "/settings/connections",
   importData: () => "/settings/import",
   auditLog: () => "/settings/audit",
+  backups: () => "/settings/backups",
 } as const;

@@ -3,6 +3,7 @@ import type { Root } from "react-dom/client";
 import { toApiError } from "../api/client";
 import { type FrameView, getFrame, takeFrame } from "../api/frame";
 import { openStore } from "../api/store";
+import { takeUpgradeMarkerAfterFirstScreen } from "./UpgradingMarker";
 import { App } from "./App";
 import { StoreUnavailable } from "./StoreUnavailable";
 
@@ -28,6 +29,7 @@ function mountApp(root: Root, frame: FrameView): void {
       <App frame={frame} />
     </Checks>,
   );
+  takeUpgradeMarkerAfterFirstScreen();
 }
 
 function showStoreUnavailable(root: Root, message: string): void {

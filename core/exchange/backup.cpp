@@ -1,0 +1,243 @@
+#include "core/exchange/backup.h"
+
+#include "core/base/failure.h"
+#include "core/format/calendar.h"
+#include "core/store/data_directory.h"
+#include "core/store/store_copy.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <ostream>
+#include <sys/stat.h>
+#include <vector>
+
+namespace brindle {
+
+namespace {
+
+constexpr std::string_view daily_prefix = "brindle-";
+constexpr std::string_view daily_suffix = ".db";
+
+bool is_daily_copy_name(const std::string& name) {
+    // brindle-yyyy-MM-dd.db
+    return name.size() == daily_prefix.size() + 10 + daily_suffix.size() && name.starts_with(daily_prefix) &&
+           name.ends_with(daily_suffix) &&
+           parse_day(std::string_view(name).substr(daily_prefix.size(), 10)).has_value();
+}
+
+} // namespace
+
+struct BackupStream::Channel {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::string> pieces;
+    bool finished = false;
+    bool stopped = false; // the reader went away
+    std::optional<std::string> failure;
+    Json counts;
+};
+
+namespace {
+
+constexpr std::size_t piece_bytes = 256 * 1024;
+constexpr std::size_t waiting_pieces = 4;
+
+// An output buffer that hands each full piece to the channel, waiting while the reader is behind.
+class ChannelBuffer : public std::streambuf {
+  public:
+    explicit ChannelBuffer(BackupStream::Channel& channel) : m_channel(channel) { reset(); }
+
+    int_type overflow(int_type character) override {
+        hand_over();
+        if (!traits_type::eq_int_type(character, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(character);
+            pbump(1);
+        }
+        return traits_type::not_eof(character);
+    }
+    std::streamsize xsputn(const char* text, std::streamsize count) override {
+        std::streamsize written = 0;
+        while (written < count) {
+            if (pptr() == epptr())
+                hand_over();
+            std::streamsize room = std::min<std::streamsize>(epptr() - pptr(), count - written);
+            std::memcpy(pptr(), text + written, static_cast<std::size_t>(room));
+            pbump(static_cast<int>(room));
+            written += room;
+        }
+        return written;
+    }
+    int sync() override {
+        hand_over();
+        return 0;
+    }
+
+  private:
+    void reset() {
+        m_piece.resize(piece_bytes);
+        setp(m_piece.data(), m_piece.data() + m_piece.size());
+    }
+    void hand_over() {
+        std::size_t used = static_cast<std::size_t>(pptr() - pbase());
+        if (used == 0)
+            return;
+        m_piece.resize(used);
+        std::unique_lock lock(m_channel.mutex);
+        m_channel.changed.wait(lock,
+                               [&] { return m_channel.stopped || m_channel.pieces.size() < waiting_pieces; });
+        // The stream's exceptions are off, so the export sees a failed stream and stops.
+        if (m_channel.stopped)
+            throw Failure("The backup was stopped");
+        m_channel.pieces.push_back(std::move(m_piece));
+        m_channel.changed.notify_all();
+        lock.unlock();
+        m_piece = std::string();
+        reset();
+    }
+
+    BackupStream::Channel& m_channel;
+    std::string m_piece;
+};
+
+} // namespace
+
+BackupStream::BackupStream(Store& store) : m_channel(std::make_shared<Channel>()) {
+    // The writer reads its own snapshot of the store; the store outlives the stream.
+    m_writer = std::thread([channel = m_channel, snapshot_store = &store] {
+        std::optional<std::string> failure;
+        Json counts;
+        try {
+            ChannelBuffer buffer(*channel);
+            std::ostream out(&buffer);
+            counts = export_store(*snapshot_store, out);
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        std::lock_guard lock(channel->mutex);
+        channel->finished = true;
+        channel->failure = std::move(failure);
+        channel->counts = std::move(counts);
+        channel->changed.notify_all();
+    });
+}
+
+BackupStream::~BackupStream() {
+    {
+        std::lock_guard lock(m_channel->mutex);
+        m_channel->stopped = true;
+        m_channel->changed.notify_all();
+    }
+    m_writer.join();
+}
+
+std::optional<std::string> BackupStream::next() {
+    std::unique_lock lock(m_channel->mutex);
+    m_channel->changed.wait(lock, [&] { return m_channel->finished || !m_channel->pieces.empty(); });
+    if (!m_channel->pieces.empty()) {
+        std::string piece = std::move(m_channel->pieces.front());
+        m_channel->pieces.pop_front();
+        m_channel->changed.notify_all();
+        return piece;
+    }
+    if (m_channel->failure)
+        throw Failure("Backup failed: " + *m_channel->failure);
+    m_counts = m_channel->counts;
+    return std::nullopt;
+}
+
+std::string backup_file_name(Instant now) {
+    return "brindle-backup-" + format_date(now, "yyyy-MM-dd") + ".json";
+}
+
+std::string counts_summary(const Json& counts) {
+    struct Noun {
+        const char* table;
+        const char* one;
+        const char* many;
+    };
+    constexpr Noun nouns[] = {{"clients", "client", "clients"},
+                              {"timeEntries", "time entry", "time entries"},
+                              {"mileageEntries", "mileage entry", "mileage entries"},
+                              {"invoices", "invoice", "invoices"},
+                              {"expenses", "expense", "expenses"}};
+    std::string text;
+    for (std::size_t i = 0; i < std::size(nouns); ++i) {
+        std::int64_t count = counts.value(nouns[i].table, std::int64_t(0));
+        if (i > 0)
+            text += i + 1 == std::size(nouns) ? " and " : ", ";
+        text += std::to_string(count) + " " + (count == 1 ? nouns[i].one : nouns[i].many);
+    }
+    return text;
+}
+
+RestorePreview preview_restore(const DocumentSource& source, DocumentOutline& outline) {
+    outline = read_document_outline(source);
+    check_export_header(outline);
+    check_restorable_version(outline.header);
+    RestorePreview preview;
+    for (std::string_view table : {"clients", "timeEntries", "mileageEntries", "invoices", "expenses"})
+        preview.counts[std::string(table)] = 0;
+    for (const auto& entry : outline.entries) {
+        auto name = entry.members.find("tableName");
+        if (name == entry.members.end() || !name->is_string())
+            continue;
+        if (preview.counts.contains(name->get<std::string>()))
+            preview.counts[name->get<std::string>()] = entry.row_count;
+    }
+    preview.schema_version = outline.header["data"]["databaseVersion"];
+    return preview;
+}
+
+RestoreOutcome restore_from_document(Store& store, const DocumentSource& source,
+                                     const DocumentOutline& outline,
+                                     const std::filesystem::path& data_directory, Instant now) {
+    check_export_header(outline);
+    check_restorable_version(outline.header);
+    RestoreOutcome outcome;
+    outcome.safety_copy =
+        data_directory / ("brindle-before-restore-" + format_date(now, "yyyy-MM-dd-HHmmss") + ".db");
+    try {
+        copy_store_file(store.file(), outcome.safety_copy);
+    } catch (const Failure& failure) {
+        throw Failure("Could not save a safety copy of your data before restoring. Restore aborted — your "
+                      "data is unchanged. (" +
+                      std::string(failure.what()) + ")");
+    }
+    import_store(store, source, outline);
+    outcome.counts = count_records(store);
+    return outcome;
+}
+
+std::optional<std::filesystem::path> make_daily_copy(const std::filesystem::path& store_file,
+                                                     const std::filesystem::path& copies_directory,
+                                                     Instant now) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(copies_directory, error)) {
+        if (::mkdir(copies_directory.c_str(), 0700) != 0 && errno != EEXIST)
+            throw Failure("Could not make " + copies_directory.string() + ": " +
+                          std::error_code(errno, std::generic_category()).message());
+    }
+    std::filesystem::path today =
+        copies_directory /
+        (std::string(daily_prefix) + format_date(now, "yyyy-MM-dd") + std::string(daily_suffix));
+    std::optional<std::filesystem::path> made;
+    if (!std::filesystem::exists(today, error)) {
+        copy_store_file(store_file, today);
+        made = today;
+    }
+    // The names sort by date; anything else in the folder is the user's and is left alone.
+    std::vector<std::filesystem::path> copies;
+    for (const auto& item : std::filesystem::directory_iterator(copies_directory, error))
+        if (is_daily_copy_name(item.path().filename().string()))
+            copies.push_back(item.path());
+    std::sort(copies.begin(), copies.end());
+    for (std::size_t i = 0; i + kept_daily_copies < copies.size(); ++i)
+        std::filesystem::remove(copies[i], error);
+    return made;
+}
+
+} // namespace brindle

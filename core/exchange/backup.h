@@ -1,0 +1,83 @@
+#pragma once
+
+#include "core/exchange/export_document.h"
+#include "core/store/store.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace brindle {
+
+// Whole-store copies kept on this machine, needing no Google account: a file the user saves and
+// restores, and the rolling daily copies in the data directory.
+
+// The name "Back up to file" saves under: "brindle-backup-2026-12-15.json", by the local date of `now`.
+std::string backup_file_name(Instant now);
+
+// The export document of the store, written on a thread of its own from one consistent state and read
+// here a piece at a time, for an answer that pulls its body. At most a few pieces wait at once, so
+// memory stays flat whatever the store's size; destroying the stream stops the writer.
+class BackupStream {
+  public:
+    explicit BackupStream(Store& store);
+    ~BackupStream();
+    BackupStream(const BackupStream&) = delete;
+    BackupStream& operator=(const BackupStream&) = delete;
+
+    // The next piece of the document; nothing once it is complete. Fails when the export failed.
+    std::optional<std::string> next();
+    // The record counts of the state written; set once next() has answered nothing.
+    const Json& counts() const { return m_counts; }
+
+    struct Channel;
+
+  private:
+    std::shared_ptr<Channel> m_channel;
+    std::thread m_writer;
+    Json m_counts;
+};
+
+// What a backup file holds, as the restore shows it before asking to go on.
+struct RestorePreview {
+    Json counts = Json::object(); // clients, timeEntries, mileageEntries, invoices, expenses
+    Json schema_version;          // the document's data.databaseVersion
+};
+
+// The counts as a restore shows them: "3 clients, 40 time entries, 2 mileage entries, 5 invoices and
+// 1 expense".
+std::string counts_summary(const Json& counts);
+
+// Reads the document once (memory bounded whatever its size) and applies the header checks, then the
+// schema version gate, failing with their messages. Nothing is written.
+RestorePreview preview_restore(const DocumentSource& source, DocumentOutline& outline);
+
+struct RestoreOutcome {
+    std::filesystem::path safety_copy;
+    Json counts = Json::object(); // after the restore
+};
+
+// Restores the store from a document checked by preview_restore: first a safety copy of the current
+// store into `data_directory`, then the store's content replaced in one transaction with the clients
+// repaired (the connection row stays as it is). A document refused part-way (a record that breaks a
+// table's keys) leaves the store as it was.
+RestoreOutcome restore_from_document(Store& store, const DocumentSource& source,
+                                     const DocumentOutline& outline,
+                                     const std::filesystem::path& data_directory, Instant now);
+
+// The rolling daily copies: backups/ in the data directory, at most one a day, the newest 14 kept.
+inline std::filesystem::path daily_copies_directory(const std::filesystem::path& data_directory) {
+    return data_directory / "backups";
+}
+inline constexpr std::size_t kept_daily_copies = 14;
+
+// Writes today's copy of the store (SQLite's online backup: one consistent state, writers go on)
+// unless one exists, then removes the oldest copies beyond the newest 14. Answers the copy made, or
+// nothing when today's was already there. Fails with a message.
+std::optional<std::filesystem::path> make_daily_copy(const std::filesystem::path& store_file,
+                                                     const std::filesystem::path& copies_directory,
+                                                     Instant now);
+
+} // namespace brindle

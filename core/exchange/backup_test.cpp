@@ -1,0 +1,235 @@
+#include "core/base/failure.h"
+#include "core/exchange/backup.h"
+#include "core/format/calendar.h"
+#include "core/store/schema.h"
+#include "tests/support/temporary_directory.h"
+
+#include <algorithm>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace brindle {
+
+namespace {
+
+std::string file_bytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// A little of everything, with values the encoding replaces and a connection with its tokens.
+void fill(Store& store) {
+    store.write(
+        {"clients", "timeEntries", "mileageEntries", "invoices", "connections", "expenses", "closedYears"},
+        [](Transaction& t) {
+            t.add("clients", Json{{"id", "c1"},
+                                  {"name", "Acme"},
+                                  {"contacts", Json::array()},
+                                  {"hourlyRates", Json::array({Json{{"id", "r"}, {"rateInPence", 5000}}})},
+                                  {"createdAt", instant_value(1000)}});
+            t.add("clients", Json{{"id", "c2"},
+                                  {"name", "Émile"},
+                                  {"contacts", Json::array()},
+                                  {"hourlyRates", Json::array()},
+                                  {"notes", undefined_value()}});
+            for (int i = 0; i < 30; ++i)
+                t.add("timeEntries", Json{{"id", "t" + std::to_string(100 + i)},
+                                          {"clientId", "c1"},
+                                          {"date", instant_value(86400000LL * i)},
+                                          {"minutes", 60 + i},
+                                          {"description", "Work"}});
+            t.add("mileageEntries", Json{{"id", "m1"},
+                                         {"clientId", "c2"},
+                                         {"miles", 12},
+                                         {"date", instant_value(5)},
+                                         {"invoiceId", "i1"}});
+            t.add("invoices", Json{{"id", "i1"}, {"clientId", "c2"}, {"status", "paid"}, {"number", "7"}});
+            t.add("expenses", Json{{"id", "e1"},
+                                   {"date", instant_value(9)},
+                                   {"amountInPence", 250},
+                                   {"category", 17},
+                                   {"description", "Pens"}});
+            t.add("closedYears", Json{{"id", "2024/25"}, {"closedAt", instant_value(77)}});
+            t.add("connections", Json{{"id", "google"},
+                                      {"email", "me@example.com"},
+                                      {"accessToken", "secret"},
+                                      {"expiresAt", instant_value(3)}});
+        });
+}
+
+Json every_record(Store& store, bool with_connections) {
+    Json tables = Json::object();
+    auto snapshot = store.snapshot();
+    for (const auto& table : store_tables()) {
+        if (!with_connections && table.name == "connections")
+            continue;
+        Json records = Json::array();
+        for (auto& record : snapshot->transaction().all(table.name))
+            records.push_back(record);
+        tables[std::string(table.name)] = records;
+    }
+    return tables;
+}
+
+class BackupTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        store = Store::open(directory / "brindle.db", clock);
+        fill(*store);
+        std::ofstream(backup_file) << export_store_text(*store);
+    }
+
+    testing::TemporaryDirectory directory;
+    FixedClock clock{local_midnight(2026, 12, 15) + 9 * 3600000};
+    std::unique_ptr<Store> store;
+    std::filesystem::path backup_file = directory / "saved.json";
+};
+
+} // namespace
+
+TEST(BackupFileName, IsTheLocalDate) {
+    EXPECT_EQ(backup_file_name(local_midnight(2026, 12, 15)), "brindle-backup-2026-12-15.json");
+    EXPECT_EQ(backup_file_name(local_midnight(2027, 1, 1) - 1), "brindle-backup-2026-12-31.json");
+}
+
+TEST(CountsSummary, NamesEachCountInTheSingularOrPlural) {
+    EXPECT_EQ(
+        counts_summary(Json{
+            {"clients", 1}, {"timeEntries", 40}, {"mileageEntries", 1}, {"invoices", 0}, {"expenses", 2}}),
+        "1 client, 40 time entries, 1 mileage entry, 0 invoices and 2 expenses");
+}
+
+TEST_F(BackupTest, ASavedFileRestoredIntoAnEmptyDataDirectoryEqualsTheOriginal) {
+    testing::TemporaryDirectory elsewhere;
+    auto restored = Store::open(elsewhere / "brindle.db", clock);
+    restored->put("connections", Json{{"id", "google"}, {"email", "local@example.com"}});
+    DocumentSource source = DocumentSource::file(backup_file);
+    DocumentOutline outline;
+    RestorePreview preview = preview_restore(source, outline);
+    EXPECT_EQ(
+        preview.counts,
+        (Json{{"clients", 2}, {"timeEntries", 30}, {"mileageEntries", 1}, {"invoices", 1}, {"expenses", 1}}));
+    EXPECT_EQ(preview.schema_version, 9);
+
+    RestoreOutcome outcome = restore_from_document(*restored, source, outline, elsewhere.path(), clock.now());
+    EXPECT_EQ(every_record(*restored, false), every_record(*store, false));
+    EXPECT_EQ(outcome.counts, preview.counts);
+    // The local connection is never replaced from a file.
+    EXPECT_EQ(restored->get("connections", "google")->at("email"), "local@example.com");
+    // The data that was there before is kept beside the store.
+    EXPECT_EQ(outcome.safety_copy, elsewhere / "brindle-before-restore-2026-12-15-090000.db");
+    auto before = Store::open(outcome.safety_copy, clock);
+    EXPECT_EQ(before->get("connections", "google")->at("email"), "local@example.com");
+    EXPECT_FALSE(before->get("clients", "c1"));
+}
+
+TEST_F(BackupTest, RefusedRestoresLeaveTheStoreByteIdentical) {
+    std::string document = file_bytes(backup_file);
+    auto with_version = [&](const std::string& version) {
+        std::string text = document;
+        auto at = text.find("\"databaseVersion\":9");
+        return text.replace(at, 19, "\"databaseVersion\":" + version);
+    };
+    std::string duplicate = document;
+    duplicate.replace(duplicate.find("\"id\":\"t101\""), 11, "\"id\":\"t100\"");
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string message; // the start of it
+    };
+    const Case cases[] = {
+        {"not a document", R"({"hello":"world"})", "Given file is not a dexie export"},
+        {"not JSON", "PK\x03\x04 zip bytes", ""},
+        {"truncated", document.substr(0, document.size() / 2), ""},
+        {"schema 3", with_version("3"), "This backup uses schema v3, which is too old to restore safely."},
+        {"schema 10", with_version("10"), "This backup uses schema v10, which is newer than this version"},
+        {"broken table keys", duplicate, "A record with the key t100 already exists in timeEntries"},
+    };
+    // Nothing of a refused restore is committed: the store's file is not written (its journal holds
+    // no committed change either) and every record is as it was.
+    const std::string original = file_bytes(directory / "brindle.db");
+    const Json records = every_record(*store, true);
+    for (const auto& c : cases) {
+        std::ofstream(directory / "restore.json", std::ios::binary | std::ios::trunc) << c.text;
+        DocumentSource source = DocumentSource::file(directory / "restore.json");
+        try {
+            DocumentOutline outline;
+            preview_restore(source, outline);
+            restore_from_document(*store, source, outline, directory.path(), clock.now());
+            ADD_FAILURE() << c.name << " was restored";
+        } catch (const Failure& failure) {
+            EXPECT_TRUE(std::string(failure.what()).starts_with(c.message))
+                << c.name << ": " << failure.what();
+        }
+        EXPECT_TRUE(file_bytes(directory / "brindle.db") == original) << c.name;
+        EXPECT_EQ(every_record(*store, true), records) << c.name;
+    }
+}
+
+TEST_F(BackupTest, StreamsTheExportDocumentAPieceAtATime) {
+    // Enough receipts for many pieces.
+    store->write({"expenses"}, [](Transaction& t) {
+        for (int i = 0; i < 40; ++i)
+            t.add("expenses",
+                  Json{{"id", "r" + std::to_string(i)}, {"receiptDataUrl", std::string(100000, 'x')}});
+    });
+    std::string streamed;
+    int pieces = 0;
+    {
+        BackupStream stream(*store);
+        while (auto piece = stream.next()) {
+            streamed += *piece;
+            ++pieces;
+        }
+        EXPECT_EQ(stream.counts()["expenses"], 41);
+    }
+    EXPECT_GT(pieces, 10);
+    EXPECT_EQ(streamed, export_store_text(*store));
+
+    // A reader that goes away part-way stops the writer.
+    BackupStream abandoned(*store);
+    EXPECT_TRUE(abandoned.next());
+}
+
+TEST(DailyCopies, OneADayTheNewestFourteenKept) {
+    testing::TemporaryDirectory directory;
+    FixedClock clock(local_midnight(2026, 11, 1) + 8 * 3600000);
+    auto store = Store::open(directory / "brindle.db", clock);
+    const auto copies = daily_copies_directory(directory.path());
+    std::filesystem::create_directories(copies);
+    std::ofstream(copies / "notes.txt") << "the user's own file";
+
+    for (int day = 1; day <= 20; ++day) {
+        clock.set(local_midnight(2026, 11, day) + 8 * 3600000);
+        store->put("clients", Json{{"id", "c"}, {"name", "Day " + std::to_string(day)}});
+        auto made = make_daily_copy(store->file(), copies, clock.now());
+        ASSERT_TRUE(made) << day;
+        // A second start on the same day makes no second copy.
+        clock.set(clock.now() + 10 * 3600000);
+        EXPECT_FALSE(make_daily_copy(store->file(), copies, clock.now())) << day;
+    }
+    std::vector<std::string> names;
+    for (const auto& item : std::filesystem::directory_iterator(copies))
+        names.push_back(item.path().filename().string());
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 15u);
+    EXPECT_EQ(names.front(), "brindle-2026-11-07.db");
+    EXPECT_EQ(names[13], "brindle-2026-11-20.db");
+    EXPECT_EQ(names.back(), "notes.txt");
+    // Each copy is a store as it was that day.
+    auto copy = Store::open(copies / "brindle-2026-11-07.db", clock);
+    EXPECT_EQ(copy->get("clients", "c")->at("name"), "Day 7");
+}
+
+TEST(DailyCopies, FailsWithAMessageWhenTheFolderCannotBeMade) {
+    testing::TemporaryDirectory directory;
+    FixedClock clock(local_midnight(2026, 11, 1));
+    auto store = Store::open(directory / "brindle.db", clock);
+    std::ofstream(directory / "backups") << "a file in the way";
+    EXPECT_THROW(make_daily_copy(store->file(), directory / "backups", clock.now()), Failure);
+}
+
+} // namespace brindle
