@@ -1,10 +1,12 @@
 import { useState } from "react";
 import { useLiveView } from "../../api/liveView";
+import { CsvExportRows } from "../../components/CsvExportRows";
 import { getSettings, loadDemoData, resetDatabase } from "../../api/settings";
 import { ScreenLayout } from "../../components/ScreenLayout";
 import { ViewError } from "../../components/ViewError";
 import { useNavigate } from "../../frame/navigation";
 import { paths } from "../../frame/paths";
+import { BackupRows } from "./BackupRows";
 import { DemoDataDialog } from "./DemoDataDialog";
 import { ResetDialog } from "./ResetDialog";
 import { SettingsIcon } from "./SettingsIcon";
@@ -91,7 +93,8 @@ export function SettingsScreen() {
           >
             Import Data
           </SettingsLinkRow>
-          {/* TODO: the CSV export and template rows (CsvExportRows) go here. */}
+          <CsvExportRows />
+          <BackupRows />
         </SettingsSection>
 
         <SettingsSection
