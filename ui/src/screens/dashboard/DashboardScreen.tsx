@@ -43,6 +43,7 @@ export function DashboardScreen() {
       {data ? (
         <DashboardBody
           view={data}
+          chart={chart}
           onCumulative={() =>
             setChart((state) => ({ ...state, cumulative: !state.cumulative }))
           }
@@ -71,11 +72,14 @@ export function DashboardScreen() {
 
 function DashboardBody({
   view,
+  chart,
   onCumulative,
   onPerClient,
   onToggleClient,
 }: {
   view: DashboardView;
+  /** The switches as the user set them, ahead of the answer that follows. */
+  chart: ChartState;
   onCumulative: () => void;
   onPerClient: () => void;
   onToggleClient: (clientId: string) => void;
@@ -169,12 +173,12 @@ function DashboardBody({
           <>
             <Switch
               label="Cumulative"
-              on={comparison.cumulative}
+              on={chart.cumulative}
               onToggle={onCumulative}
             />
             <Switch
               label="Per Client"
-              on={comparison.perClient}
+              on={chart.perClient}
               onToggle={onPerClient}
             />
           </>
