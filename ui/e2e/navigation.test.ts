@@ -52,7 +52,10 @@ describe("routes", () => {
   );
 
   it.each([
-    { path: "/reports/print?type=income", heading: "Printable report" },
+    {
+      path: "/reports/print?type=invoices&fy=2025&fm=4&fd=6",
+      heading: "Invoice Detail",
+    },
     { path: "/oauth/callback?error=access_denied", heading: "Signing in" },
   ])("$path fills the window without the frame", async ({ path, heading }) => {
     await visit(path);
