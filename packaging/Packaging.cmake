@@ -52,4 +52,6 @@ the user's own machine.")
 # Dependencies come from the shared libraries the programs use, never from a list kept by hand.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# Google sign-in keeps its tokens in the Secret Service, which a keyring daemon provides.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS gnome-keyring)
 include(CPack)
