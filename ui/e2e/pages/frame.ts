@@ -13,7 +13,7 @@ export class FramePage {
 
   constructor(page: Page) {
     this.page = page;
-    this.header = page.locator("header");
+    this.header = page.getByRole("banner");
     this.companyName = this.header.locator(".header__name");
     this.tabBar = page.getByRole("navigation", { name: "Main" });
     this.tabs = this.tabBar.getByRole("link");

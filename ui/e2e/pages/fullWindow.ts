@@ -8,7 +8,7 @@ export class FullWindowPage {
 
   constructor(page: Page) {
     this.heading = page.getByRole("heading", { level: 1 });
-    this.header = page.locator("header");
+    this.header = page.getByRole("banner");
     this.tabBar = page.getByRole("navigation", { name: "Main" });
   }
 }
