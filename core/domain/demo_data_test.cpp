@@ -125,7 +125,7 @@ TEST_F(DemoBusiness, InvoicesBillEachEntryOnceByTheAmountRules) {
     std::map<std::string, std::string> billed_by; // entry id -> invoice id, from the lines
     for (std::size_t i = 0; i < invoices.size(); ++i) {
         const Json& invoice = invoices[i];
-        char number[8];
+        char number[32];
         std::snprintf(number, sizeof number, "INV-%03zu", i + 1);
         EXPECT_EQ(invoice["number"], number);
         Instant issued = *instant_member(invoice, "issuedAt");
