@@ -184,8 +184,9 @@ TEST(HostileRequests, DataFilesArePrivate) {
     EXPECT_EQ(mode(server.directory()), 0700u);
     // The day's copy may be under way: a file renamed meanwhile is looked at under its new name.
     for (const auto& item : std::filesystem::recursive_directory_iterator(server.directory())) {
-        if (std::filesystem::exists(item.path()))
+        if (std::filesystem::exists(item.path())) {
             EXPECT_EQ(mode(item.path()), item.is_directory() ? 0700u : 0600u) << item.path();
+        }
     }
 }
 

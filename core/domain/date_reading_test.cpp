@@ -81,8 +81,9 @@ TEST(DateReading, ReadsTheFormsSpreadsheetsWrite) {
     for (const auto& c : cases) {
         auto day = read_calendar_day(c.text);
         ASSERT_EQ(day.has_value(), c.day.has_value()) << c.text;
-        if (day)
+        if (day) {
             EXPECT_EQ(*day, *c.day) << c.text;
+        }
     }
 }
 
