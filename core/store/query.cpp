@@ -64,7 +64,7 @@ std::string where_clause(std::string_view table, const Query& query, std::vector
 
 } // namespace
 
-QuerySql select_sql(std::string_view table, const Query& query) {
+QuerySql select_sql(std::string_view table, const Query& query, KeyOrder key_order) {
     QuerySql sql;
     std::string doc = "doc";
     if (!query.omit.empty()) {
@@ -80,7 +80,7 @@ QuerySql select_sql(std::string_view table, const Query& query) {
         sql.text += (query.where.empty() ? " WHERE " : " AND ") + column + " IS NOT NULL ORDER BY " +
                     expression + (query.order == Order::ascending ? " ASC" : " DESC") + ", id" +
                     (query.ties == Order::ascending ? " ASC" : " DESC");
-    } else {
+    } else if (key_order == KeyOrder::in_sql) {
         sql.text += " ORDER BY id ASC";
     }
     sql.text += " LIMIT ? OFFSET ?";

@@ -89,8 +89,12 @@ struct QuerySql {
     std::vector<Json> parameters;
 };
 
-// "SELECT id, doc": the records that meet the conditions, in the query's order, one page of them.
-QuerySql select_sql(std::string_view table, const Query& query);
+// Whether a query that reads in key order leaves that order to the caller.
+enum class KeyOrder { in_sql, by_caller };
+
+// "SELECT id, doc": the records that meet the conditions, in the query's order, one page of them. With
+// KeyOrder::by_caller, a query without `order_by` names no order at all and the caller sorts by key.
+QuerySql select_sql(std::string_view table, const Query& query, KeyOrder key_order = KeyOrder::in_sql);
 // "SELECT count(*)": how many records meet the conditions (order and page do not count).
 QuerySql count_sql(std::string_view table, const Query& query);
 // The sum of a whole-number member over the records that meet the conditions (0 when none does).

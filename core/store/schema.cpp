@@ -10,7 +10,7 @@ const std::vector<TableSchema>& store_tables() {
         {"clients", 1, {"name"}},
         {"timeEntries", 1, {"clientId", "date", "invoiceId"}},
         {"mileageEntries", 1, {"clientId", "date", "invoiceId"}},
-        {"invoices", 1, {"clientId", "status", "number"}},
+        {"invoices", 1, {"clientId", "status", "number"}, {"issuedAt", "paidAt"}},
         {"settings", 1, {}},
         {"companyProfile", 2, {}},
         {"connections", 5, {}},
@@ -107,6 +107,12 @@ std::vector<IndexedMember> create_tables(sqlite::Database& db, int version) {
                     "(\"date\", \"category\", \"amountInPence\")");
             db.exec("CREATE INDEX IF NOT EXISTS \"expenses.amountsByCategory\" ON \"expenses\" "
                     "(\"category\", \"date\", \"amountInPence\")");
+        }
+        // Invoices by the day they were issued or paid: a year's invoices without reading every other
+        // year's.
+        if (table.name == "invoices") {
+            db.exec("CREATE INDEX IF NOT EXISTS \"invoices.issuedAt\" ON \"invoices\" (\"issuedAt\")");
+            db.exec("CREATE INDEX IF NOT EXISTS \"invoices.paidAt\" ON \"invoices\" (\"paidAt\")");
         }
         // Work not yet invoiced, by day, without reading every billed entry.
         if (table.name == "timeEntries" || table.name == "mileageEntries")

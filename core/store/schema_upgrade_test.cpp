@@ -206,8 +206,8 @@ TEST(SchemaUpgrade, EmptyReferencesHoldNoValue) {
 
 namespace brindle {
 
-// A store whose expenses table predates the amount column opens with the column filled from the
-// records, so totals read from the index agree with the records.
+// A store whose tables predate a query column (the expense amount, the invoice dates) opens with the
+// column filled from the records, so totals and ranges read from the index agree with the records.
 TEST(SchemaUpgrade, AnIndexColumnAddedLaterIsFilledFromTheRecords) {
     testing::TemporaryDirectory directory;
     {
@@ -220,11 +220,31 @@ TEST(SchemaUpgrade, AnIndexColumnAddedLaterIsFilledFromTheRecords) {
             ('e1', '{"id":"e1","description":"Train","amountInPence":1250,"category":12}', 12),
             ('e2', '{"id":"e2","description":"Paper","amountInPence":399,"category":17}', 17),
             ('e3', '{"id":"e3","description":"No amount","category":17}', 17))");
+        db.exec("DROP INDEX \"invoices.issuedAt\"");
+        db.exec("DROP INDEX \"invoices.paidAt\"");
+        db.exec("ALTER TABLE invoices DROP COLUMN \"issuedAt\"");
+        db.exec("ALTER TABLE invoices DROP COLUMN \"paidAt\"");
+        db.exec(R"(INSERT INTO invoices (id, doc, status) VALUES
+            ('i1', '{"id":"i1","status":"paid","issuedAt":1000,"paidAt":5000,"$types":{"issuedAt":"date","paidAt":"date"}}', 'paid'),
+            ('i2', '{"id":"i2","status":"draft","issuedAt":3000,"$types":{"issuedAt":"date"}}', 'draft'),
+            ('i3', '{"id":"i3","status":"draft"}', 'draft'))");
         db.set_user_version(90);
     }
     FixedClock clock(0);
     auto store = Store::open(directory / "brindle.db", clock);
-    store->read({"expenses"}, [](Transaction& transaction) {
+    store->read({"expenses", "invoices"}, [](Transaction& transaction) {
+        auto keys = [&](const Query& query) {
+            std::vector<std::string> found;
+            for (const Json& invoice : transaction.select("invoices", query))
+                found.push_back(invoice["id"]);
+            return found;
+        };
+        EXPECT_EQ(keys({.where = {Condition::at_least("issuedAt", instant_value(2000))}}),
+                  std::vector<std::string>{"i2"});
+        EXPECT_EQ(keys({.where = {Condition::at_most("issuedAt", instant_value(3000))}}),
+                  (std::vector<std::string>{"i1", "i2"}));
+        EXPECT_EQ(keys({.where = {Condition::at_least("paidAt", instant_value(0))}}),
+                  std::vector<std::string>{"i1"});
         EXPECT_EQ(transaction.sum("expenses", "amountInPence", {}), 1250 + 399);
         EXPECT_EQ(
             transaction.sum("expenses", "amountInPence", Query{.where = {Condition::equals("category", 17)}}),

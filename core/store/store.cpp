@@ -2,10 +2,12 @@
 
 #include "core/base/failure.h"
 #include "core/store/client_upgrades.h"
+#include "core/store/json_text.h"
 #include "core/store/record_codec.h"
 #include "core/store/record_members.h"
 #include "core/store/schema.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <fcntl.h>
@@ -13,6 +15,7 @@
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace brindle {
 
@@ -46,13 +49,48 @@ std::string stored_text(const Json& record) {
 }
 
 Json read_record(std::string_view doc) {
-    return decode_record(Json::parse(doc));
+    return decode_record(parse_json_text(doc));
 }
 
 std::vector<Json> read_all(sqlite::Statement& statement, int doc_column = 1) {
     std::vector<Json> records;
     while (statement.step())
         records.push_back(read_record(statement.column_text(doc_column)));
+    return records;
+}
+
+// A record's key as SQLite orders keys: whole numbers before text, text by its bytes.
+struct KeyPlace {
+    bool is_text = false;
+    std::int64_t number = 0;
+    std::string text;
+
+    bool operator<(const KeyPlace& other) const {
+        if (is_text != other.is_text)
+            return other.is_text;
+        return is_text ? text < other.text : number < other.number;
+    }
+};
+
+// The records of `SELECT id, doc`, sorted by key.
+std::vector<Json> read_all_in_key_order(sqlite::Statement& statement) {
+    std::vector<std::pair<KeyPlace, Json>> rows;
+    while (statement.step()) {
+        KeyPlace key;
+        key.is_text = statement.column_type(0) != SQLITE_INTEGER;
+        if (key.is_text)
+            key.text = statement.column_text(0);
+        else
+            key.number = statement.column_int(0);
+        rows.emplace_back(std::move(key), read_record(statement.column_text(1)));
+    }
+    auto by_key = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (!std::is_sorted(rows.begin(), rows.end(), by_key))
+        std::sort(rows.begin(), rows.end(), by_key);
+    std::vector<Json> records;
+    records.reserve(rows.size());
+    for (auto& row : rows)
+        records.push_back(std::move(row.second));
     return records;
 }
 
@@ -223,10 +261,14 @@ void Transaction::require_query(std::string_view table, const Query& query) cons
 
 std::vector<Json> Transaction::select(std::string_view table, const Query& query) {
     require_query(table, query);
-    QuerySql sql = select_sql(table, query);
+    // Every record that meets the conditions, in key order: read in whichever order the plan finds
+    // them and sorted here. Read through an index, SQLite would sort them by carrying each record's
+    // whole text through a temporary tree.
+    bool whole_in_key_order = query.order_by.empty() && query.offset == 0 && query.limit < 0;
+    QuerySql sql = select_sql(table, query, whole_in_key_order ? KeyOrder::by_caller : KeyOrder::in_sql);
     sqlite::Statement statement(m_db, sql.text);
     bind_parameters(statement, sql.parameters);
-    return read_all(statement);
+    return whole_in_key_order ? read_all_in_key_order(statement) : read_all(statement);
 }
 
 std::int64_t Transaction::count(std::string_view table, const Query& query) {
@@ -466,8 +508,12 @@ Store::Reader::Reader(Store& store) : m_store(store) {
             store.m_readers.pop_back();
         }
     }
-    if (!m_db)
+    if (!m_db) {
         m_db.emplace(sqlite::Database::open(store.m_file, sqlite::OpenMode::read_only));
+        // Pages are read straight from a shared mapping of the file rather than copied in by a system
+        // call each: screens read thousands of records from a store that sits in the page cache.
+        m_db->exec("PRAGMA mmap_size = 1073741824");
+    }
     // Deferred: the first read fixes the state the whole transaction sees.
     m_db->exec("BEGIN");
 }

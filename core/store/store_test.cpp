@@ -4,6 +4,7 @@
 #include "core/store/store.h"
 #include "tests/support/temporary_directory.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -273,8 +274,16 @@ TEST_F(StoreTest, SelectAndCountWithConditions) {
          {Condition::refers_to_none("invoiceId", "invoices", "status", not_void, Condition::Match::all_but)},
          {"b", "d", "c"}},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(run(c.where), c.expected) << c.what;
+        // Without an order, the same records in key order, however the plan reads them.
+        auto in_key_order = store->read({"invoices", "timeEntries"}, [&](Transaction& t) {
+            return ids(t.select("timeEntries", {c.where}));
+        });
+        auto sorted = c.expected;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(in_key_order, sorted) << c.what;
+    }
 
     auto page = store->read({"timeEntries"}, [](Transaction& t) {
         return ids(t.select("timeEntries", Query{{}, "date", Order::descending, 1, 2}));

@@ -1,0 +1,381 @@
+#include "core/store/json_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace brindle {
+
+namespace {
+
+// Deeper than any record nests, and shallow enough that recursion cannot exhaust the stack.
+constexpr int deepest_nesting = 256;
+// Objects with more members than this find repeated names through a table rather than a scan.
+constexpr std::size_t scanned_members = 32;
+
+class TextParser {
+  public:
+    explicit TextParser(std::string_view text) : m_at(text.data()), m_end(text.data() + text.size()) {}
+
+    Json parse() {
+        Json value = parse_value(0);
+        skip_space();
+        if (m_at != m_end)
+            fail("text after the value");
+        return value;
+    }
+
+  private:
+    [[noreturn]] static void fail(std::string_view what) {
+        throw JsonTextError("not a JSON text: " + std::string(what));
+    }
+
+    void skip_space() {
+        while (m_at != m_end && (*m_at == ' ' || *m_at == '\n' || *m_at == '\r' || *m_at == '\t'))
+            ++m_at;
+    }
+
+    char next_character(std::string_view what) {
+        skip_space();
+        if (m_at == m_end)
+            fail(what);
+        return *m_at;
+    }
+
+    void expect_word(std::string_view word) {
+        if (static_cast<std::size_t>(m_end - m_at) < word.size() ||
+            std::memcmp(m_at, word.data(), word.size()) != 0)
+            fail("an unknown word");
+        m_at += word.size();
+    }
+
+    Json parse_value(int depth) {
+        switch (next_character("a missing value")) {
+        case '{':
+            return parse_object(depth + 1);
+        case '[':
+            return parse_array(depth + 1);
+        case '"': {
+            ++m_at;
+            std::string text;
+            read_string(text);
+            return Json(std::move(text));
+        }
+        case 't':
+            expect_word("true");
+            return Json(true);
+        case 'f':
+            expect_word("false");
+            return Json(false);
+        case 'n':
+            expect_word("null");
+            return Json(nullptr);
+        default:
+            return parse_number();
+        }
+    }
+
+    Json parse_object(int depth) {
+        if (depth > deepest_nesting)
+            fail("nesting too deep");
+        ++m_at;
+        const std::size_t first = m_members.size();
+        if (next_character("an unclosed object") == '}') {
+            ++m_at;
+            return Json::object();
+        }
+        while (true) {
+            if (next_character("an unclosed object") != '"')
+                fail("a member without a quoted name");
+            ++m_at;
+            std::string name;
+            read_string(name);
+            if (next_character("an unclosed object") != ':')
+                fail("a member name without a colon");
+            ++m_at;
+            Json value = parse_value(depth);
+            m_members.emplace_back(std::move(name), std::move(value));
+            char after = next_character("an unclosed object");
+            ++m_at;
+            if (after == '}')
+                break;
+            if (after != ',')
+                fail("members not separated by commas");
+        }
+        Json object(Json::value_t::object);
+        auto& members = object.get_ref<Json::object_t&>();
+        members.reserve(m_members.size() - first);
+        if (m_members.size() - first <= scanned_members) {
+            for (std::size_t i = first; i < m_members.size(); ++i) {
+                auto& [name, value] = m_members[i];
+                auto same = members.begin();
+                while (same != members.end() && same->first != name)
+                    ++same;
+                if (same == members.end())
+                    members.emplace_back(std::move(name), std::move(value));
+                else
+                    same->second = std::move(value);
+            }
+        } else {
+            std::unordered_map<std::string_view, std::size_t> places;
+            places.reserve(m_members.size() - first);
+            for (std::size_t i = first; i < m_members.size(); ++i) {
+                auto& [name, value] = m_members[i];
+                auto place = places.find(name);
+                if (place != places.end()) {
+                    (members.begin() + static_cast<std::ptrdiff_t>(place->second))->second = std::move(value);
+                    continue;
+                }
+                // Keyed by the name where it now lives: reserved, the members never move.
+                members.emplace_back(std::move(name), std::move(value));
+                places.emplace(members.back().first, members.size() - 1);
+            }
+        }
+        m_members.resize(first);
+        return object;
+    }
+
+    Json parse_array(int depth) {
+        if (depth > deepest_nesting)
+            fail("nesting too deep");
+        ++m_at;
+        const std::size_t first = m_elements.size();
+        if (next_character("an unclosed array") == ']') {
+            ++m_at;
+            return Json::array();
+        }
+        while (true) {
+            Json value = parse_value(depth);
+            m_elements.push_back(std::move(value));
+            char after = next_character("an unclosed array");
+            ++m_at;
+            if (after == ']')
+                break;
+            if (after != ',')
+                fail("elements not separated by commas");
+        }
+        Json array(Json::value_t::array);
+        auto& elements = array.get_ref<Json::array_t&>();
+        elements.reserve(m_elements.size() - first);
+        for (std::size_t i = first; i < m_elements.size(); ++i)
+            elements.push_back(std::move(m_elements[i]));
+        m_elements.resize(first);
+        return array;
+    }
+
+    static bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+    Json parse_number() {
+        const char* start = m_at;
+        const char* at = m_at;
+        bool negative = at != m_end && *at == '-';
+        if (negative)
+            ++at;
+        if (at == m_end || !is_digit(*at))
+            fail("an unknown word");
+        if (*at == '0')
+            ++at;
+        else
+            while (at != m_end && is_digit(*at))
+                ++at;
+        bool whole = true;
+        if (at != m_end && *at == '.') {
+            whole = false;
+            ++at;
+            if (at == m_end || !is_digit(*at))
+                fail("a number without digits after its point");
+            while (at != m_end && is_digit(*at))
+                ++at;
+        }
+        if (at != m_end && (*at == 'e' || *at == 'E')) {
+            whole = false;
+            ++at;
+            if (at != m_end && (*at == '+' || *at == '-'))
+                ++at;
+            if (at == m_end || !is_digit(*at))
+                fail("a number without digits in its exponent");
+            while (at != m_end && is_digit(*at))
+                ++at;
+        }
+        m_at = at;
+        if (whole) {
+            if (negative) {
+                std::int64_t value = 0;
+                if (std::from_chars(start, at, value).ec == std::errc())
+                    return Json(value);
+            } else {
+                std::uint64_t value = 0;
+                if (std::from_chars(start, at, value).ec == std::errc())
+                    return Json(value);
+            }
+        }
+        double value = 0;
+        auto read = std::from_chars(start, at, value);
+        if (read.ec != std::errc() || !std::isfinite(value))
+            fail("a number too large for a double");
+        return Json(value);
+    }
+
+    static int hex_value(char c) {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    }
+
+    unsigned read_hex4() {
+        if (m_end - m_at < 4)
+            fail("a short \\u escape");
+        unsigned value = 0;
+        for (int i = 0; i < 4; ++i) {
+            int digit = hex_value(m_at[i]);
+            if (digit < 0)
+                fail("a \\u escape that is not hexadecimal");
+            value = value * 16 + static_cast<unsigned>(digit);
+        }
+        m_at += 4;
+        return value;
+    }
+
+    static void append_utf8(std::string& into, std::uint32_t code) {
+        if (code < 0x80) {
+            into += static_cast<char>(code);
+        } else if (code < 0x800) {
+            into += static_cast<char>(0xC0 | (code >> 6));
+            into += static_cast<char>(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            into += static_cast<char>(0xE0 | (code >> 12));
+            into += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            into += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            into += static_cast<char>(0xF0 | (code >> 18));
+            into += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            into += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            into += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+
+    void read_escape(std::string& into) {
+        if (m_at == m_end)
+            fail("an unclosed string");
+        char kind = *m_at++;
+        switch (kind) {
+        case '"':
+        case '\\':
+        case '/':
+            into += kind;
+            return;
+        case 'b':
+            into += '\b';
+            return;
+        case 'f':
+            into += '\f';
+            return;
+        case 'n':
+            into += '\n';
+            return;
+        case 'r':
+            into += '\r';
+            return;
+        case 't':
+            into += '\t';
+            return;
+        case 'u':
+            break;
+        default:
+            fail("an unknown escape");
+        }
+        std::uint32_t code = read_hex4();
+        if (code >= 0xDC00 && code <= 0xDFFF)
+            fail("a low surrogate without a high one");
+        if (code >= 0xD800 && code <= 0xDBFF) {
+            if (m_end - m_at < 2 || m_at[0] != '\\' || m_at[1] != 'u')
+                fail("a high surrogate without a low one");
+            m_at += 2;
+            std::uint32_t low = read_hex4();
+            if (low < 0xDC00 || low > 0xDFFF)
+                fail("a high surrogate without a low one");
+            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+        }
+        append_utf8(into, code);
+    }
+
+    // Checks one multi-byte UTF-8 sequence starting at m_at (RFC 3629: no overlong forms, no
+    // surrogates, nothing beyond U+10FFFF) and answers its length.
+    std::size_t utf8_length() const {
+        auto byte = [&](std::ptrdiff_t i) { return static_cast<unsigned char>(m_at[i]); };
+        auto continuation = [&](std::ptrdiff_t i, unsigned char low = 0x80, unsigned char high = 0xBF) {
+            return m_at + i < m_end && byte(i) >= low && byte(i) <= high;
+        };
+        unsigned char lead = byte(0);
+        if (lead >= 0xC2 && lead <= 0xDF && continuation(1))
+            return 2;
+        if (lead == 0xE0 && continuation(1, 0xA0) && continuation(2))
+            return 3;
+        if (((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) && continuation(1) &&
+            continuation(2))
+            return 3;
+        if (lead == 0xED && continuation(1, 0x80, 0x9F) && continuation(2))
+            return 3;
+        if (lead == 0xF0 && continuation(1, 0x90) && continuation(2) && continuation(3))
+            return 4;
+        if (lead >= 0xF1 && lead <= 0xF3 && continuation(1) && continuation(2) && continuation(3))
+            return 4;
+        if (lead == 0xF4 && continuation(1, 0x80, 0x8F) && continuation(2) && continuation(3))
+            return 4;
+        fail("text that is not UTF-8");
+    }
+
+    // Reads the rest of a string whose opening quote has been passed, unescaped, into `into`.
+    void read_string(std::string& into) {
+        while (true) {
+            const char* run = m_at;
+            while (m_at != m_end) {
+                auto c = static_cast<unsigned char>(*m_at);
+                if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80)
+                    break;
+                ++m_at;
+            }
+            into.append(run, m_at);
+            if (m_at == m_end)
+                fail("an unclosed string");
+            auto c = static_cast<unsigned char>(*m_at);
+            if (c == '"') {
+                ++m_at;
+                return;
+            }
+            if (c == '\\') {
+                ++m_at;
+                read_escape(into);
+            } else if (c < 0x20) {
+                fail("a control character in a string");
+            } else {
+                std::size_t length = utf8_length();
+                into.append(m_at, length);
+                m_at += length;
+            }
+        }
+    }
+
+    const char* m_at;
+    const char* m_end;
+    // The members and elements read so far of the objects and arrays being read, innermost last.
+    std::vector<std::pair<std::string, Json>> m_members;
+    std::vector<Json> m_elements;
+};
+
+} // namespace
+
+Json parse_json_text(std::string_view text) {
+    return TextParser(text).parse();
+}
+
+} // namespace brindle
