@@ -1,6 +1,11 @@
 import { type ReactNode, useEffect, useRef, useState } from "react";
 import { useLiveView } from "../../api/liveView";
-import { getReports, reportCsvPath, reportTables } from "../../api/reports";
+import {
+  getReports,
+  reportCsvPath,
+  type ReportType,
+  reportTables,
+} from "../../api/reports";
 import { ScreenLayout } from "../../components/ScreenLayout";
 import { ViewError } from "../../components/ViewError";
 import { useRoute } from "../../frame/navigation";
@@ -78,6 +83,13 @@ export function ReportsScreen() {
     setReopenText("");
   };
 
+  const csvExport = (type: ReportType) => (
+    <CsvExportLink
+      href={reportCsvPath(type, label, includeUnpaid)}
+      name={data.year.files[type]}
+    />
+  );
+
   const sections: {
     id: SectionId;
     title: string;
@@ -114,12 +126,7 @@ export function ReportsScreen() {
           )}
           includeUnpaid={includeUnpaid}
           onIncludeUnpaid={setIncludeUnpaid}
-          exportControl={
-            <CsvExportLink
-              href={reportCsvPath("invoices", label, includeUnpaid)}
-              name={data.year.files.invoices}
-            />
-          }
+          exportControl={csvExport("invoices")}
         />
       ),
     },
@@ -131,12 +138,7 @@ export function ReportsScreen() {
         <BillingDetailSection
           detail={data.billingDetail}
           printPath={paths.printableReport("entries", data.year.link)}
-          exportControl={
-            <CsvExportLink
-              href={reportCsvPath("entries", label, includeUnpaid)}
-              name={data.year.files.entries}
-            />
-          }
+          exportControl={csvExport("entries")}
         />
       ),
     },
