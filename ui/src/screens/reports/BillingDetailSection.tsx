@@ -2,7 +2,7 @@ import type { ReactNode } from "react";
 import type { BillingDetail } from "../../api/reports";
 import { Link } from "../../components/Link";
 import { BillingDetailTable } from "./BillingDetailTable";
-import { ReportIcon } from "./ReportIcon";
+import { Icon } from "../../components/Icon";
 
 /** The year's log lines in detail with the print and export controls. */
 export function BillingDetailSection({
@@ -18,7 +18,7 @@ export function BillingDetailSection({
     <>
       <div className="report-controls">
         <Link to={printPath} className="report-control">
-          <ReportIcon name="printer" size={16} />
+          <Icon name="printer" size={16} />
           Print
         </Link>
         {exportControl}

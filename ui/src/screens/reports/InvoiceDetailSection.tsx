@@ -2,7 +2,7 @@ import type { ReactNode } from "react";
 import type { InvoiceDetail } from "../../api/reports";
 import { Link } from "../../components/Link";
 import { InvoiceDetailTable } from "./InvoiceDetailTable";
-import { ReportIcon } from "./ReportIcon";
+import { Icon } from "../../components/Icon";
 
 /** The year's invoices with the print and export controls and "Include unpaid". */
 export function InvoiceDetailSection({
@@ -22,7 +22,7 @@ export function InvoiceDetailSection({
     <>
       <div className="report-controls">
         <Link to={printPath} className="report-control">
-          <ReportIcon name="printer" size={16} />
+          <Icon name="printer" size={16} />
           Print
         </Link>
         {exportControl}

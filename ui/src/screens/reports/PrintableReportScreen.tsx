@@ -12,7 +12,7 @@ import { useRoute } from "../../frame/navigation";
 import { paths } from "../../frame/paths";
 import { BillingDetailTable } from "./BillingDetailTable";
 import { InvoiceDetailTable } from "./InvoiceDetailTable";
-import { ReportIcon } from "./ReportIcon";
+import { Icon } from "../../components/Icon";
 import "./PrintableReport.css";
 
 function whole(text: string | null, fallback: number): number {
@@ -77,7 +77,7 @@ export function PrintableReportScreen() {
           className="printable-report__back"
           aria-label="Back to Reports"
         >
-          <ReportIcon name="arrowLeft" size={20} />
+          <Icon name="arrowLeft" size={20} />
         </Link>
         <span className="printable-report__title">{view.toolbarTitle}</span>
         <button
@@ -85,7 +85,7 @@ export function PrintableReportScreen() {
           className="printable-report__print"
           onClick={() => void print()}
         >
-          <ReportIcon name="printer" size={16} />
+          <Icon name="printer" size={16} />
           Print / Save PDF
         </button>
       </div>

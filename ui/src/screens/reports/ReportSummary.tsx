@@ -1,6 +1,6 @@
 import type { ReactNode } from "react";
 import type { MonthAmount } from "../../api/reports";
-import { ReportIcon } from "./ReportIcon";
+import { Icon } from "../../components/Icon";
 import { type Segment, SegmentBar } from "./SegmentBar";
 
 export interface SummaryFigure {
@@ -96,7 +96,7 @@ function Breakdown({
   return (
     <>
       <h3 className="report-subheading">
-        <ReportIcon name={icon} size={16} />
+        <Icon name={icon} size={16} />
         {title}
       </h3>
       <ul className="report-breakdown">{children}</ul>

@@ -15,7 +15,7 @@ import { CsvExportLink } from "./CsvExportLink";
 import { BillingSummarySection } from "./BillingSummarySection";
 import { IncomeSummarySection } from "./IncomeSummarySection";
 import { InvoiceDetailSection } from "./InvoiceDetailSection";
-import { ReportIcon, type ReportIconName } from "./ReportIcon";
+import { Icon, type IconName } from "../../components/Icon";
 import { ReportSection } from "./ReportSection";
 import { Sa103Section } from "./Sa103Section";
 import { TaxSummarySection } from "./TaxSummarySection";
@@ -93,7 +93,7 @@ export function ReportsScreen() {
   const sections: {
     id: SectionId;
     title: string;
-    icon: ReportIconName;
+    icon: IconName;
     large?: boolean;
     mark?: ReactNode;
     body: ReactNode;
@@ -108,14 +108,14 @@ export function ReportsScreen() {
     {
       id: "log",
       title: "Billing Summary",
-      icon: "receipt",
+      icon: "receiptLines",
       large: true,
       body: <BillingSummarySection billing={data.billing} />,
     },
     {
       id: "invoiceList",
       title: "Invoice Detail",
-      icon: "list",
+      icon: "listDots",
       body: (
         <InvoiceDetailSection
           detail={data.invoiceDetail}
@@ -133,7 +133,7 @@ export function ReportsScreen() {
     {
       id: "entryList",
       title: "Billing Detail",
-      icon: "list",
+      icon: "listDots",
       body: (
         <BillingDetailSection
           detail={data.billingDetail}
@@ -153,7 +153,7 @@ export function ReportsScreen() {
       title: "Self Assessment (SA103)",
       icon: "clipboard",
       mark: data.sa103.closed && (
-        <ReportIcon name="lock" size={14} className="report-section__lock" />
+        <Icon name="lock" size={14} className="report-section__lock" />
       ),
       body: (
         <Sa103Section

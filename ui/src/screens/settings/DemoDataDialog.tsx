@@ -1,6 +1,6 @@
 import { useId } from "react";
 import { TypedConfirmDialog } from "../../components/TypedConfirmDialog";
-import { SettingsIcon } from "./SettingsIcon";
+import { Icon } from "../../components/Icon";
 
 /**
  * Asks before replacing everything with the demonstration business. The
@@ -27,7 +27,7 @@ export function DemoDataDialog({
       onCancel={onCancel}
     >
       <div className="settings-dialog__head settings-dialog__head--amber">
-        <SettingsIcon name="flask" size={22} />
+        <Icon name="flask" size={22} />
         <h2 id={titleId} className="settings-dialog__title">
           Load Demo Data?
         </h2>

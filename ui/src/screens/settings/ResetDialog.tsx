@@ -1,7 +1,7 @@
 import { useId, useState } from "react";
 import { TypedConfirmDialog } from "../../components/TypedConfirmDialog";
 import { useModalDialog } from "../../components/useModalDialog";
-import { SettingsIcon } from "./SettingsIcon";
+import { Icon } from "../../components/Icon";
 
 /**
  * The two steps before erasing the store: what goes and what stays, then
@@ -71,7 +71,7 @@ function ResetWarning({
       }}
     >
       <div className="settings-dialog__head settings-dialog__head--danger">
-        <SettingsIcon name="warning" size={22} />
+        <Icon name="warning" size={22} />
         <h2 id={titleId} className="settings-dialog__title">
           Reset Database?
         </h2>
