@@ -33,7 +33,11 @@ export type IconName =
   | "warning"
   | "info"
   | "list"
-  | "link";
+  | "link"
+  | "alert"
+  | "uploadInset"
+  | "downloadInset"
+  | "table";
 
 // Outline drawings on a 24-unit grid with round strokes in the text colour,
 // like the tab icons, so they sit together on one screen.
@@ -200,6 +204,33 @@ const drawings: Record<IconName, ReactNode> = {
   list: <path d="M8 6h13M8 12h13M8 18h13M3 6h.01M3 12h.01M3 18h.01" />,
   link: (
     <path d="M10 13a5 5 0 0 0 7.54.54l3-3a5 5 0 0 0-7.07-7.07l-1.72 1.71M14 11a5 5 0 0 0-7.54-.54l-3 3a5 5 0 0 0 7.07 7.07l1.71-1.71" />
+  ),
+  // An exclamation mark in a circle: something needs the user's attention.
+  alert: (
+    <>
+      <circle cx="12" cy="12" r="9" />
+      <path d="M12 7.5v5.25" />
+      <circle cx="12" cy="16.25" r="0.9" fill="currentColor" stroke="none" />
+    </>
+  ),
+  // `upload` and `download` with a shorter arrow over a narrower tray.
+  uploadInset: (
+    <>
+      <path d="M12 15V4M7.5 8.5 12 4l4.5 4.5" />
+      <path d="M4 15v3a2 2 0 0 0 2 2h12a2 2 0 0 0 2-2v-3" />
+    </>
+  ),
+  downloadInset: (
+    <>
+      <path d="M12 4v11M7.5 10.5 12 15l4.5-4.5" />
+      <path d="M5 16.5v1.5a2 2 0 0 0 2 2h10a2 2 0 0 0 2-2v-1.5" />
+    </>
+  ),
+  table: (
+    <>
+      <rect x="4" y="4" width="16" height="16" rx="2" />
+      <path d="M4 9.5h16M4 14.75h16M10 9.5V20" />
+    </>
   ),
 };
 

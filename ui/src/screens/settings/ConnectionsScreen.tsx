@@ -8,7 +8,6 @@ import { useLiveView } from "../../api/liveView";
 import { Icon } from "../../components/Icon";
 import { Link } from "../../components/Link";
 import { paths } from "../../frame/paths";
-import { ConnectionIcon } from "./ConnectionIcon";
 import { connectGoogle } from "./ConnectionSignIn";
 import "./ConnectionsScreen.css";
 
@@ -64,9 +63,10 @@ export function ConnectionsScreen() {
         </h2>
         <div className="connections-card">
           <div className="connections-row connections-account">
-            <ConnectionIcon
+            <Icon
               name="link"
               size={20}
+              strokeWidth={2}
               className="connections-account__icon"
             />
             <div className="connections-account__text">
@@ -91,7 +91,7 @@ export function ConnectionsScreen() {
           </div>
           {connectError !== undefined && (
             <div className="connections-row connections-error" role="alert">
-              <ConnectionIcon name="alert" size={16} />
+              <Icon name="alert" size={16} strokeWidth={2} />
               <span>{connectError}</span>
             </div>
           )}
