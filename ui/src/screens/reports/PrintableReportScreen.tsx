@@ -6,7 +6,7 @@ import {
   type InvoiceDetail,
   reportTables,
 } from "../../api/reports";
-import { Link } from "../../components/Link";
+import { BackLink } from "../../components/BackLink";
 import { invokeHost, isDesktopHost } from "../../frame/host";
 import { useRoute } from "../../frame/navigation";
 import { paths } from "../../frame/paths";
@@ -72,13 +72,11 @@ export function PrintableReportScreen() {
   return (
     <div className="printable-report">
       <div className="printable-report__toolbar">
-        <Link
+        <BackLink
           to={paths.reports()}
+          label="Back to Reports"
           className="printable-report__back"
-          aria-label="Back to Reports"
-        >
-          <Icon name="arrowLeft" size={20} />
-        </Link>
+        />
         <span className="printable-report__title">{view.toolbarTitle}</span>
         <button
           type="button"

@@ -1,5 +1,4 @@
-import { Icon } from "../../components/Icon";
-import { Link } from "../../components/Link";
+import { BackLink } from "../../components/BackLink";
 
 /** The back arrow to Settings, the title and how many events are loaded. */
 export function AuditLogHeader({
@@ -11,9 +10,7 @@ export function AuditLogHeader({
 }) {
   return (
     <header className="audit-log__header">
-      <Link to={back} className="icon-button" aria-label="Back to Settings">
-        <Icon name="arrowLeft" size={20} />
-      </Link>
+      <BackLink to={back} label="Back to Settings" />
       <h1 className="audit-log__title">Audit Log</h1>
       {count !== undefined && (
         <span className="audit-log__count" data-testid="audit-count">

@@ -5,8 +5,8 @@ import {
   googleTables,
 } from "../../api/google";
 import { useLiveView } from "../../api/liveView";
+import { BackLink } from "../../components/BackLink";
 import { Icon } from "../../components/Icon";
-import { Link } from "../../components/Link";
 import { paths } from "../../frame/paths";
 import { connectGoogle } from "./ConnectionSignIn";
 import "./ConnectionsScreen.css";
@@ -47,13 +47,7 @@ export function ConnectionsScreen() {
   return (
     <div className="connections-screen">
       <header className="connections-header">
-        <Link
-          to={paths.settings()}
-          className="icon-button"
-          aria-label="Back to Settings"
-        >
-          <Icon name="arrowLeft" size={20} />
-        </Link>
+        <BackLink to={paths.settings()} label="Back to Settings" />
         <h1 className="connections-header__title">Connections</h1>
       </header>
 
