@@ -1,4 +1,5 @@
 import { BackLink } from "../../components/BackLink";
+import "../../components/history/HistoryScreen.css";
 
 /** The back arrow to Settings, the title and how many events are loaded. */
 export function AuditLogHeader({
@@ -9,9 +10,9 @@ export function AuditLogHeader({
   count: string | undefined;
 }) {
   return (
-    <header className="audit-log__header">
+    <header className="log-history-header">
       <BackLink to={back} label="Back to Settings" />
-      <h1 className="audit-log__title">Audit Log</h1>
+      <h1 className="log-history-header__title">Audit Log</h1>
       {count !== undefined && (
         <span className="audit-log__count" data-testid="audit-count">
           {count}
