@@ -1,4 +1,4 @@
-import { type ReactNode, useRef, useState } from "react";
+import { useRef, useState } from "react";
 import {
   csvExportFiles,
   csvTemplateFiles,
@@ -14,40 +14,6 @@ export function exportFailureMessage(error: unknown): string {
     return error.message;
   }
   return "Export failed";
-}
-
-// Outline drawings on the 24-unit grid of the shared icons.
-const downloadDrawing = (
-  <>
-    <path d="M12 4v11M7.5 10.5 12 15l4.5-4.5" />
-    <path d="M5 16.5v1.5a2 2 0 0 0 2 2h10a2 2 0 0 0 2-2v-1.5" />
-  </>
-);
-const spreadsheetDrawing = (
-  <>
-    <rect x="4" y="4" width="16" height="16" rx="2" />
-    <path d="M4 9.5h16M4 14.75h16M10 9.5V20" />
-  </>
-);
-
-function RowIcon({ children }: { children: ReactNode }) {
-  return (
-    <svg
-      className="csv-export-row__icon"
-      width={20}
-      height={20}
-      viewBox="0 0 24 24"
-      fill="none"
-      stroke="currentColor"
-      strokeWidth={1.75}
-      strokeLinecap="round"
-      strokeLinejoin="round"
-      aria-hidden="true"
-      focusable="false"
-    >
-      {children}
-    </svg>
-  );
 }
 
 /**
@@ -104,7 +70,7 @@ export function CsvExportRows({
             className="csv-export-row__icon csv-export-row__spinner"
           />
         ) : (
-          <RowIcon>{downloadDrawing}</RowIcon>
+          <Icon name="downloadInset" className="csv-export-row__icon" />
         )}
         <span className="csv-export-row__label">
           {exporting ? "Exporting…" : "Export Data (CSV)"}
@@ -115,7 +81,7 @@ export function CsvExportRows({
         className="csv-export-row"
         onClick={() => void save(csvTemplateFiles, false)}
       >
-        <RowIcon>{spreadsheetDrawing}</RowIcon>
+        <Icon name="table" className="csv-export-row__icon" />
         <span className="csv-export-row__label">Download CSV Templates</span>
       </button>
       {!onFailure && failure !== null && (

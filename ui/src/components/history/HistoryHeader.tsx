@@ -1,5 +1,5 @@
 import { Icon } from "../Icon";
-import { Link } from "../Link";
+import { BackLink } from "../BackLink";
 import "./HistoryScreen.css";
 
 interface HistoryHeaderProps {
@@ -27,9 +27,7 @@ export function HistoryHeader({
 }: HistoryHeaderProps) {
   return (
     <header className="log-history-header">
-      <Link to={back} className="icon-button" aria-label={backLabel}>
-        <Icon name="arrowLeft" size={20} />
-      </Link>
+      <BackLink to={back} label={backLabel} />
       <h1 className="log-history-header__title">{title}</h1>
       <button
         type="button"

@@ -127,7 +127,7 @@ export function InvoiceScreen() {
           title="Print invoice"
           aria-label="Print invoice"
         >
-          <InvoiceScreenIcon name="printer" />
+          <Icon name="printer" />
         </Link>
       </header>
 

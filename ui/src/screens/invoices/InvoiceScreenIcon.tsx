@@ -1,6 +1,6 @@
 import type { ReactNode } from "react";
 
-export type InvoiceScreenIconName = "envelope" | "printer" | "warning";
+export type InvoiceScreenIconName = "envelope" | "warning";
 
 // Outline drawings on the 24-unit grid of the shared icons, so they sit with
 // them on one screen.
@@ -9,13 +9,6 @@ const drawings: Record<InvoiceScreenIconName, ReactNode> = {
     <>
       <rect x="3" y="5" width="18" height="14" rx="2" />
       <path d="m3.5 6.5 8.5 6.5 8.5-6.5" />
-    </>
-  ),
-  printer: (
-    <>
-      <path d="M7 9V3.5h10V9" />
-      <path d="M7 17.5H5a2 2 0 0 1-2-2V11a2 2 0 0 1 2-2h14a2 2 0 0 1 2 2v4.5a2 2 0 0 1-2 2h-2" />
-      <rect x="7" y="14" width="10" height="6.5" rx="1" />
     </>
   ),
   warning: (

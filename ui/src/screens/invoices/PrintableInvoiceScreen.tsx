@@ -11,7 +11,6 @@ import { invokeHost, isDesktopHost } from "../../frame/host";
 import { useRoute } from "../../frame/navigation";
 import { paths } from "../../frame/paths";
 import { InvoiceDocumentSheet } from "./InvoiceDocumentSheet";
-import { InvoiceScreenIcon } from "./InvoiceScreenIcon";
 import "./InvoiceDocument.css";
 
 /**
@@ -65,7 +64,7 @@ export function PrintableInvoiceScreen() {
           className="invoice-document__print"
           onClick={() => void print()}
         >
-          <InvoiceScreenIcon name="printer" size={16} />
+          <Icon name="printer" size={16} />
           Print / Save PDF
         </button>
       </div>

@@ -1,8 +1,7 @@
 import type { ReactNode } from "react";
 import type { BillingDetail } from "../../api/reports";
-import { Link } from "../../components/Link";
 import { BillingDetailTable } from "./BillingDetailTable";
-import { ReportIcon } from "./ReportIcon";
+import { ReportDetailControls, ReportDetailTable } from "./ReportDetail";
 
 /** The year's log lines in detail with the print and export controls. */
 export function BillingDetailSection({
@@ -16,24 +15,17 @@ export function BillingDetailSection({
 }) {
   return (
     <>
-      <div className="report-controls">
-        <Link to={printPath} className="report-control">
-          <ReportIcon name="printer" size={16} />
-          Print
-        </Link>
+      <ReportDetailControls printPath={printPath}>
         {exportControl}
-      </div>
+      </ReportDetailControls>
       {detail === null ? (
         <p className="report-empty">Loading…</p>
       ) : detail.rows.length === 0 ? (
         <p className="report-empty">No log entries in this period</p>
       ) : (
-        <>
-          <div className="report-table-scroll">
-            <BillingDetailTable detail={detail} status="badge" />
-          </div>
-          <p className="report-count">{detail.countLine}</p>
-        </>
+        <ReportDetailTable countLine={detail.countLine}>
+          <BillingDetailTable detail={detail} status="badge" />
+        </ReportDetailTable>
       )}
     </>
   );

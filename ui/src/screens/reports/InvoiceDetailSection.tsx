@@ -1,8 +1,7 @@
 import type { ReactNode } from "react";
 import type { InvoiceDetail } from "../../api/reports";
-import { Link } from "../../components/Link";
 import { InvoiceDetailTable } from "./InvoiceDetailTable";
-import { ReportIcon } from "./ReportIcon";
+import { ReportDetailControls, ReportDetailTable } from "./ReportDetail";
 
 /** The year's invoices with the print and export controls and "Include unpaid". */
 export function InvoiceDetailSection({
@@ -20,11 +19,7 @@ export function InvoiceDetailSection({
 }) {
   return (
     <>
-      <div className="report-controls">
-        <Link to={printPath} className="report-control">
-          <ReportIcon name="printer" size={16} />
-          Print
-        </Link>
+      <ReportDetailControls printPath={printPath}>
         {exportControl}
         <label className="report-switch">
           <span>Include unpaid</span>
@@ -36,20 +31,17 @@ export function InvoiceDetailSection({
             onChange={(event) => onIncludeUnpaid(event.target.checked)}
           />
         </label>
-      </div>
+      </ReportDetailControls>
       {detail.rows.length === 0 ? (
         <p className="report-empty">No invoices in this period</p>
       ) : (
-        <>
-          <div className="report-table-scroll">
-            <InvoiceDetailTable
-              detail={detail}
-              numberHeading="#"
-              paidHeading="Paid"
-            />
-          </div>
-          <p className="report-count">{detail.countLine}</p>
-        </>
+        <ReportDetailTable countLine={detail.countLine}>
+          <InvoiceDetailTable
+            detail={detail}
+            numberHeading="#"
+            paidHeading="Paid"
+          />
+        </ReportDetailTable>
       )}
     </>
   );

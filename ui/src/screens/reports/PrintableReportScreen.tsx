@@ -6,13 +6,13 @@ import {
   type InvoiceDetail,
   reportTables,
 } from "../../api/reports";
-import { Link } from "../../components/Link";
+import { BackLink } from "../../components/BackLink";
 import { invokeHost, isDesktopHost } from "../../frame/host";
 import { useRoute } from "../../frame/navigation";
 import { paths } from "../../frame/paths";
 import { BillingDetailTable } from "./BillingDetailTable";
 import { InvoiceDetailTable } from "./InvoiceDetailTable";
-import { ReportIcon } from "./ReportIcon";
+import { Icon } from "../../components/Icon";
 import "./PrintableReport.css";
 
 function whole(text: string | null, fallback: number): number {
@@ -72,20 +72,18 @@ export function PrintableReportScreen() {
   return (
     <div className="printable-report">
       <div className="printable-report__toolbar">
-        <Link
+        <BackLink
           to={paths.reports()}
+          label="Back to Reports"
           className="printable-report__back"
-          aria-label="Back to Reports"
-        >
-          <ReportIcon name="arrowLeft" size={20} />
-        </Link>
+        />
         <span className="printable-report__title">{view.toolbarTitle}</span>
         <button
           type="button"
           className="printable-report__print"
           onClick={() => void print()}
         >
-          <ReportIcon name="printer" size={16} />
+          <Icon name="printer" size={16} />
           Print / Save PDF
         </button>
       </div>

@@ -1,5 +1,5 @@
 import type { ReactNode } from "react";
-import { ReportIcon, type ReportIconName } from "./ReportIcon";
+import { Icon, type IconName } from "../../components/Icon";
 
 /**
  * One collapsible section of the reports screen: a header button with its
@@ -18,7 +18,7 @@ export function ReportSection({
 }: {
   id: string;
   title: string;
-  icon: ReportIconName;
+  icon: IconName;
   open: boolean;
   onToggle: () => void;
   large?: boolean;
@@ -40,11 +40,12 @@ export function ReportSection({
           aria-controls={bodyId}
           onClick={onToggle}
         >
-          <ReportIcon name={icon} className="report-section__icon" />
+          <Icon name={icon} size={18} className="report-section__icon" />
           <span className="report-section__title">{title}</span>
           {mark}
-          <ReportIcon
+          <Icon
             name={open ? "chevronUp" : "chevronDown"}
+            size={18}
             className="report-section__chevron"
           />
         </button>

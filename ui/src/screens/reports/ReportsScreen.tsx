@@ -1,6 +1,11 @@
-import { useEffect, useRef, useState } from "react";
+import { type ReactNode, useEffect, useRef, useState } from "react";
 import { useLiveView } from "../../api/liveView";
-import { getReports, reportCsvPath, reportTables } from "../../api/reports";
+import {
+  getReports,
+  reportCsvPath,
+  type ReportType,
+  reportTables,
+} from "../../api/reports";
 import { ScreenLayout } from "../../components/ScreenLayout";
 import { ViewError } from "../../components/ViewError";
 import { useRoute } from "../../frame/navigation";
@@ -10,7 +15,7 @@ import { CsvExportLink } from "./CsvExportLink";
 import { BillingSummarySection } from "./BillingSummarySection";
 import { IncomeSummarySection } from "./IncomeSummarySection";
 import { InvoiceDetailSection } from "./InvoiceDetailSection";
-import { ReportIcon } from "./ReportIcon";
+import { Icon, type IconName } from "../../components/Icon";
 import { ReportSection } from "./ReportSection";
 import { Sa103Section } from "./Sa103Section";
 import { TaxSummarySection } from "./TaxSummarySection";
@@ -78,6 +83,89 @@ export function ReportsScreen() {
     setReopenText("");
   };
 
+  const csvExport = (type: ReportType) => (
+    <CsvExportLink
+      href={reportCsvPath(type, label, includeUnpaid)}
+      name={data.year.files[type]}
+    />
+  );
+
+  const sections: {
+    id: SectionId;
+    title: string;
+    icon: IconName;
+    large?: boolean;
+    mark?: ReactNode;
+    body: ReactNode;
+  }[] = [
+    {
+      id: "income",
+      title: "Income Summary",
+      icon: "trendingUp",
+      large: true,
+      body: <IncomeSummarySection income={data.income} />,
+    },
+    {
+      id: "log",
+      title: "Billing Summary",
+      icon: "receiptLines",
+      large: true,
+      body: <BillingSummarySection billing={data.billing} />,
+    },
+    {
+      id: "invoiceList",
+      title: "Invoice Detail",
+      icon: "listDots",
+      body: (
+        <InvoiceDetailSection
+          detail={data.invoiceDetail}
+          printPath={paths.printableReport(
+            "invoices",
+            data.year.link,
+            !includeUnpaid,
+          )}
+          includeUnpaid={includeUnpaid}
+          onIncludeUnpaid={setIncludeUnpaid}
+          exportControl={csvExport("invoices")}
+        />
+      ),
+    },
+    {
+      id: "entryList",
+      title: "Billing Detail",
+      icon: "listDots",
+      body: (
+        <BillingDetailSection
+          detail={data.billingDetail}
+          printPath={paths.printableReport("entries", data.year.link)}
+          exportControl={csvExport("entries")}
+        />
+      ),
+    },
+    {
+      id: "tax",
+      title: "Tax Period Summary",
+      icon: "document",
+      body: <TaxSummarySection tax={data.tax} />,
+    },
+    {
+      id: "sa103",
+      title: "Self Assessment (SA103)",
+      icon: "clipboard",
+      mark: data.sa103.closed && (
+        <Icon name="lock" size={14} className="report-section__lock" />
+      ),
+      body: (
+        <Sa103Section
+          figures={data.sa103}
+          label={label}
+          reopenText={reopenText}
+          onReopenText={setReopenText}
+        />
+      ),
+    },
+  ];
+
   return (
     <ScreenLayout title="Reports">
       <ViewError error={error} />
@@ -95,105 +183,20 @@ export function ReportsScreen() {
       </select>
 
       <div className="report-sections">
-        <ReportSection
-          id="income"
-          title="Income Summary"
-          icon="trendingUp"
-          large
-          open={open.income}
-          onToggle={() => toggle("income")}
-        >
-          <IncomeSummarySection income={data.income} />
-        </ReportSection>
-
-        <ReportSection
-          id="log"
-          title="Billing Summary"
-          icon="receipt"
-          large
-          open={open.log}
-          onToggle={() => toggle("log")}
-        >
-          <BillingSummarySection billing={data.billing} />
-        </ReportSection>
-
-        <ReportSection
-          id="invoiceList"
-          title="Invoice Detail"
-          icon="list"
-          open={open.invoiceList}
-          onToggle={() => toggle("invoiceList")}
-        >
-          <InvoiceDetailSection
-            detail={data.invoiceDetail}
-            printPath={paths.printableReport(
-              "invoices",
-              data.year.link,
-              !includeUnpaid,
-            )}
-            includeUnpaid={includeUnpaid}
-            onIncludeUnpaid={setIncludeUnpaid}
-            exportControl={
-              <CsvExportLink
-                href={reportCsvPath("invoices", label, includeUnpaid)}
-                name={data.year.files.invoices}
-              />
-            }
-          />
-        </ReportSection>
-
-        <ReportSection
-          id="entryList"
-          title="Billing Detail"
-          icon="list"
-          open={open.entryList}
-          onToggle={() => toggle("entryList")}
-        >
-          <BillingDetailSection
-            detail={data.billingDetail}
-            printPath={paths.printableReport("entries", data.year.link)}
-            exportControl={
-              <CsvExportLink
-                href={reportCsvPath("entries", label, includeUnpaid)}
-                name={data.year.files.entries}
-              />
-            }
-          />
-        </ReportSection>
-
-        <ReportSection
-          id="tax"
-          title="Tax Period Summary"
-          icon="document"
-          open={open.tax}
-          onToggle={() => toggle("tax")}
-        >
-          <TaxSummarySection tax={data.tax} />
-        </ReportSection>
-
-        <ReportSection
-          id="sa103"
-          title="Self Assessment (SA103)"
-          icon="clipboard"
-          open={open.sa103}
-          onToggle={() => toggle("sa103")}
-          mark={
-            data.sa103.closed && (
-              <ReportIcon
-                name="lock"
-                size={14}
-                className="report-section__lock"
-              />
-            )
-          }
-        >
-          <Sa103Section
-            figures={data.sa103}
-            label={label}
-            reopenText={reopenText}
-            onReopenText={setReopenText}
-          />
-        </ReportSection>
+        {sections.map(({ id, title, icon, large, mark, body }) => (
+          <ReportSection
+            key={id}
+            id={id}
+            title={title}
+            icon={icon}
+            large={large}
+            mark={mark}
+            open={open[id]}
+            onToggle={() => toggle(id)}
+          >
+            {body}
+          </ReportSection>
+        ))}
       </div>
     </ScreenLayout>
   );

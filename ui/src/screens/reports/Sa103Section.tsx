@@ -1,5 +1,5 @@
 import type { Sa103Figures } from "../../api/reports";
-import { ReportIcon } from "./ReportIcon";
+import { Icon } from "../../components/Icon";
 import { YearClosing } from "./YearClosing";
 
 /**
@@ -21,7 +21,7 @@ export function Sa103Section({
     <>
       {figures.closed && (
         <div className="report-notice" role="status">
-          <ReportIcon name="lock" size={16} className="report-notice__icon" />
+          <Icon name="lock" size={16} className="report-notice__icon" />
           <p>
             <strong>{figures.closed.notice}</strong> Figures below are from the
             snapshot taken at close. Entries in this year are locked from

@@ -1,6 +1,6 @@
 import { useState } from "react";
 import { closeYear, reopenYear, type Sa103Figures } from "../../api/reports";
-import { ReportIcon } from "./ReportIcon";
+import { Icon } from "../../components/Icon";
 
 /**
  * Closing an ended year (no confirmation) and reopening a closed one after
@@ -54,7 +54,7 @@ export function YearClosing({
           disabled={busy || !closing.canClose}
           onClick={() => void close()}
         >
-          <ReportIcon name="lock" size={16} />
+          <Icon name="lock" size={16} />
           {busy ? "Closing…" : closing.closeLabel}
         </button>
         {closing.endsLine !== null && (
@@ -72,7 +72,7 @@ export function YearClosing({
           className="year-closing__reopen"
           onClick={() => onReopenText(" ")}
         >
-          <ReportIcon name="unlock" size={16} />
+          <Icon name="unlock" size={16} />
           {closing.reopenLabel}
         </button>
       </div>
@@ -114,7 +114,7 @@ export function YearClosing({
           disabled={busy || reopenText.trim() !== label}
           onClick={() => void reopen()}
         >
-          <ReportIcon name="unlock" size={16} />
+          <Icon name="unlock" size={16} />
           Reopen
         </button>
       </div>

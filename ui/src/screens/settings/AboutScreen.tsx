@@ -1,7 +1,6 @@
 import { useLiveView } from "../../api/liveView";
 import { getAbout } from "../../api/settings";
-import { Icon } from "../../components/Icon";
-import { Link } from "../../components/Link";
+import { BackLink } from "../../components/BackLink";
 import { ViewError } from "../../components/ViewError";
 import { paths } from "../../frame/paths";
 import "./About.css";
@@ -13,13 +12,11 @@ export function AboutScreen() {
   return (
     <div className="about">
       <header className="about__header">
-        <Link
+        <BackLink
           to={paths.settings()}
+          label="Back to Settings"
           className="icon-button about__back"
-          aria-label="Back to Settings"
-        >
-          <Icon name="arrowLeft" size={20} />
-        </Link>
+        />
         <h1 className="about__title">About</h1>
       </header>
       <div className="about__body">

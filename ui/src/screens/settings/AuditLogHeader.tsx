@@ -1,5 +1,5 @@
-import { Icon } from "../../components/Icon";
-import { Link } from "../../components/Link";
+import { BackLink } from "../../components/BackLink";
+import "../../components/history/HistoryScreen.css";
 
 /** The back arrow to Settings, the title and how many events are loaded. */
 export function AuditLogHeader({
@@ -10,11 +10,9 @@ export function AuditLogHeader({
   count: string | undefined;
 }) {
   return (
-    <header className="audit-log__header">
-      <Link to={back} className="icon-button" aria-label="Back to Settings">
-        <Icon name="arrowLeft" size={20} />
-      </Link>
-      <h1 className="audit-log__title">Audit Log</h1>
+    <header className="log-history-header">
+      <BackLink to={back} label="Back to Settings" />
+      <h1 className="log-history-header__title">Audit Log</h1>
       {count !== undefined && (
         <span className="audit-log__count" data-testid="audit-count">
           {count}

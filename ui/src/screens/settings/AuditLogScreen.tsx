@@ -54,7 +54,7 @@ export function AuditLogScreen() {
     setOpenId((open) => (open === id ? undefined : id));
 
   return (
-    <div className="audit-log">
+    <div className="log-history-screen">
       <AuditLogHeader
         back={paths.settings()}
         count={

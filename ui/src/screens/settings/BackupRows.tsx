@@ -12,8 +12,7 @@ import "./BackupRows.css";
 type RestoreState =
   | { step: "idle" }
   | { step: "checking" }
-  | { step: "confirming"; preview: RestorePreview }
-  | { step: "restoring"; preview: RestorePreview };
+  | { step: "confirming"; preview: RestorePreview };
 
 /**
  * The Data section's two rows for whole-store copies on this machine: "Back
@@ -39,16 +38,9 @@ export function BackupRows() {
   };
 
   const restore = async (preview: RestorePreview, typed: string) => {
-    setError(undefined);
-    setState({ step: "restoring", preview });
-    try {
-      await restoreFromFile(preview.token, typed);
-      // The server tells every window to reload; this one need not wait for it.
-      window.location.reload();
-    } catch (failure) {
-      setError(toApiError(failure));
-      setState({ step: "confirming", preview });
-    }
+    await restoreFromFile(preview.token, typed);
+    // The server tells every window to reload; this one need not wait for it.
+    window.location.reload();
   };
 
   return (
@@ -88,15 +80,11 @@ export function BackupRows() {
           void choose(file);
         }}
       />
-      {(state.step === "confirming" || state.step === "restoring") && (
+      {state.step === "confirming" && (
         <RestoreConfirmation
           preview={state.preview}
-          restoring={state.step === "restoring"}
-          onRestore={(typed) => void restore(state.preview, typed)}
-          onCancel={() => {
-            setError(undefined);
-            setState({ step: "idle" });
-          }}
+          onRestore={(typed) => restore(state.preview, typed)}
+          onCancel={() => setState({ step: "idle" })}
         />
       )}
       {error && (

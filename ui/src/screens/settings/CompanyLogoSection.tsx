@@ -2,7 +2,6 @@ import { useRef } from "react";
 import { FormSection } from "../../components/FormSection";
 import { Icon } from "../../components/Icon";
 import { shownLogo } from "../../frame/logo";
-import { SettingsIcon } from "./SettingsIcon";
 
 /**
  * The pending logo: a preview (always an <img>, so an SVG's content never
@@ -45,7 +44,7 @@ export function CompanyLogoSection({
             </>
           ) : (
             <span className="company-logo__empty">
-              <SettingsIcon name="upload" size={20} />
+              <Icon name="upload" size={20} />
             </span>
           )}
         </div>

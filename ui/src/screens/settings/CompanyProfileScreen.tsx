@@ -7,11 +7,10 @@ import {
   saveCompanyProfile,
 } from "../../api/company";
 import { useLiveView } from "../../api/liveView";
+import { BackLink } from "../../components/BackLink";
 import { FormRow } from "../../components/FormRow";
 import { FormSection } from "../../components/FormSection";
-import { Icon } from "../../components/Icon";
 import { LeaseGate } from "../../components/LeaseGate";
-import { Link } from "../../components/Link";
 import { useLeaseGate } from "../../components/useLeaseGate";
 import { ViewError } from "../../components/ViewError";
 import { paths } from "../../frame/paths";
@@ -150,13 +149,7 @@ export function CompanyProfileScreen() {
   return (
     <div className="form-screen company-profile">
       <header className="form-header">
-        <Link
-          to={paths.settings()}
-          className="icon-button"
-          aria-label="Back to Settings"
-        >
-          <Icon name="arrowLeft" size={20} />
-        </Link>
+        <BackLink to={paths.settings()} label="Back to Settings" />
         <h1 className="form-header__title">Company Profile</h1>
       </header>
 

@@ -5,10 +5,9 @@ import {
   googleTables,
 } from "../../api/google";
 import { useLiveView } from "../../api/liveView";
+import { BackLink } from "../../components/BackLink";
 import { Icon } from "../../components/Icon";
-import { Link } from "../../components/Link";
 import { paths } from "../../frame/paths";
-import { ConnectionIcon } from "./ConnectionIcon";
 import { connectGoogle } from "./ConnectionSignIn";
 import "./ConnectionsScreen.css";
 
@@ -48,13 +47,7 @@ export function ConnectionsScreen() {
   return (
     <div className="connections-screen">
       <header className="connections-header">
-        <Link
-          to={paths.settings()}
-          className="icon-button"
-          aria-label="Back to Settings"
-        >
-          <Icon name="arrowLeft" size={20} />
-        </Link>
+        <BackLink to={paths.settings()} label="Back to Settings" />
         <h1 className="connections-header__title">Connections</h1>
       </header>
 
@@ -64,9 +57,10 @@ export function ConnectionsScreen() {
         </h2>
         <div className="connections-card">
           <div className="connections-row connections-account">
-            <ConnectionIcon
+            <Icon
               name="link"
               size={20}
+              strokeWidth={2}
               className="connections-account__icon"
             />
             <div className="connections-account__text">
@@ -91,7 +85,7 @@ export function ConnectionsScreen() {
           </div>
           {connectError !== undefined && (
             <div className="connections-row connections-error" role="alert">
-              <ConnectionIcon name="alert" size={16} />
+              <Icon name="alert" size={16} strokeWidth={2} />
               <span>{connectError}</span>
             </div>
           )}

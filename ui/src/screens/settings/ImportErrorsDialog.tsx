@@ -1,6 +1,5 @@
 import { useEffect, useId, useRef } from "react";
 import { Icon } from "../../components/Icon";
-import { AlertIcon } from "./ImportIcons";
 
 /**
  * Every error of the checked file, over a darkened screen. A click outside
@@ -50,7 +49,7 @@ export function ImportErrorsDialog({
           <Icon name="close" size={18} />
         </button>
         <div className="import-dialog__icon">
-          <AlertIcon size={24} />
+          <Icon name="alert" size={24} />
         </div>
         <h2 id={titleId} className="import-dialog__title">
           Import failed

@@ -1,6 +1,5 @@
 import { type DragEvent, type RefObject, useState } from "react";
 import { Icon } from "../../components/Icon";
-import { UploadIcon } from "./ImportIcons";
 
 /**
  * "CSV file": a wide drop area that opens a file chooser limited to ".csv".
@@ -62,7 +61,7 @@ export function ImportFileArea({
         {checking ? (
           <Icon name="loader" size={24} className="import-spinner" />
         ) : (
-          <UploadIcon />
+          <Icon name="uploadInset" size={24} />
         )}
         <span className="import-file__name">
           {sourceName === "" ? "Choose a CSV file…" : sourceName}

@@ -1,5 +1,4 @@
 import { Icon } from "../../components/Icon";
-import { AlertIcon } from "./ImportIcons";
 
 export interface ImportResult {
   success: boolean;
@@ -17,7 +16,7 @@ export function ImportResultMessage({ result }: { result: ImportResult }) {
       }
       role={result.success ? "status" : "alert"}
     >
-      {result.success ? <Icon name="checkCircle" /> : <AlertIcon />}
+      {result.success ? <Icon name="checkCircle" /> : <Icon name="alert" />}
       <span>{result.text}</span>
     </p>
   );

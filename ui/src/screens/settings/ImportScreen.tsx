@@ -8,8 +8,8 @@ import {
   runImport,
 } from "../../api/csvImport";
 import { useLiveView } from "../../api/liveView";
+import { BackLink } from "../../components/BackLink";
 import { Icon } from "../../components/Icon";
-import { Link } from "../../components/Link";
 import { ViewError } from "../../components/ViewError";
 import { paths } from "../../frame/paths";
 import {
@@ -138,13 +138,7 @@ export function ImportScreen() {
   return (
     <div className="form-screen import-screen">
       <header className="form-header">
-        <Link
-          to={paths.settings()}
-          className="icon-button"
-          aria-label="Back to Settings"
-        >
-          <Icon name="arrowLeft" size={22} />
-        </Link>
+        <BackLink to={paths.settings()} label="Back to Settings" size={22} />
         <h1 className="form-header__title">Import Data</h1>
       </header>
 

@@ -9,7 +9,7 @@ import { paths } from "../../frame/paths";
 import { BackupRows } from "./BackupRows";
 import { DemoDataDialog } from "./DemoDataDialog";
 import { ResetDialog } from "./ResetDialog";
-import { SettingsIcon } from "./SettingsIcon";
+import { Icon } from "../../components/Icon";
 import { SettingsPreferences } from "./SettingsPreferences";
 import {
   SettingsButtonRow,
@@ -41,9 +41,7 @@ export function SettingsScreen() {
         <SettingsSection title="Company">
           <SettingsLinkRow
             to={paths.companyProfile()}
-            icon={
-              <SettingsIcon name="building" className="settings-row__icon" />
-            }
+            icon={<Icon name="building" className="settings-row__icon" />}
           >
             Company Profile
           </SettingsLinkRow>
@@ -58,7 +56,7 @@ export function SettingsScreen() {
         <SettingsSection title="Integrations">
           <SettingsLinkRow
             to={paths.connections()}
-            icon={<SettingsIcon name="link" className="settings-row__icon" />}
+            icon={<Icon name="link" className="settings-row__icon" />}
           >
             Connections
           </SettingsLinkRow>
@@ -67,13 +65,13 @@ export function SettingsScreen() {
         <SettingsSection title="App">
           <SettingsLinkRow
             to={paths.about()}
-            icon={<SettingsIcon name="info" className="settings-row__icon" />}
+            icon={<Icon name="info" className="settings-row__icon" />}
           >
             About Brindle
           </SettingsLinkRow>
           <SettingsLinkRow
             to={paths.auditLog()}
-            icon={<SettingsIcon name="list" className="settings-row__icon" />}
+            icon={<Icon name="list" className="settings-row__icon" />}
           >
             Audit Log
           </SettingsLinkRow>
@@ -89,7 +87,7 @@ export function SettingsScreen() {
         >
           <SettingsLinkRow
             to={paths.importData()}
-            icon={<SettingsIcon name="upload" className="settings-row__icon" />}
+            icon={<Icon name="upload" className="settings-row__icon" />}
           >
             Import Data
           </SettingsLinkRow>
@@ -110,16 +108,14 @@ export function SettingsScreen() {
         >
           <SettingsButtonRow
             tone="amber"
-            icon={<SettingsIcon name="flask" className="settings-row__icon" />}
+            icon={<Icon name="flask" className="settings-row__icon" />}
             onClick={() => setDialog("demo")}
           >
             Load Demo Data
           </SettingsButtonRow>
           <SettingsButtonRow
             tone="danger"
-            icon={
-              <SettingsIcon name="warning" className="settings-row__icon" />
-            }
+            icon={<Icon name="warning" className="settings-row__icon" />}
             onClick={() => setDialog("reset")}
           >
             Reset Database
