@@ -41,7 +41,8 @@ std::string amount_text(const Json& row, const char* name) {
 std::vector<AmountRow> amount_rows(const Json& client, const char* list, const char* amount) {
     std::vector<AmountRow> rows;
     for (const Json* row : objects_in(client, list))
-        rows.push_back({text_member(*row, "id"), text_member(*row, "description"), amount_text(*row, amount)});
+        rows.push_back(
+            {text_member(*row, "id"), text_member(*row, "description"), amount_text(*row, amount)});
     return rows;
 }
 
@@ -150,11 +151,20 @@ std::string counted(std::int64_t count, const std::string& one, const std::strin
 
 } // namespace
 
+Json client_options(Transaction& transaction) {
+    Json clients = Json::array();
+    for (auto& [id, name] : transaction.ordered_values("clients", "name", Order::ascending))
+        clients.push_back(Json{{"id", std::move(id)}, {"name", std::move(name)}});
+    return clients;
+}
+
 Json client_list_view(Store& store) {
     return store.read({"clients"}, [](Transaction& transaction) {
         Json list = Json::array();
         for (const auto& client : transaction.ordered("clients", "name", Order::ascending)) {
             Json row = Json::object();
+            // Room for the four members first: a growing object copies the members it already holds.
+            row.get_ref<Json::object_t&>().reserve(4);
             row["id"] = text_member(client, "id");
             row["name"] = text_member(client, "name");
             auto rates = objects_in(client, "hourlyRates");

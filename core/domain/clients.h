@@ -70,6 +70,10 @@ struct ClientForm {
 // rate, else "{n} rates") and its first contact's e-mail.
 Json client_list_view(Store& store);
 
+// Every client's id and name in `name` index order, as filters and pickers offer them:
+// [{"id": …, "name": …}]. Read from the index alone.
+Json client_options(Transaction& transaction);
+
 // A new client: one rate "Standard" without an amount, no contacts or items, no cycle.
 ClientForm new_client_form();
 // The form filled from a stored client: absent texts empty, an absent country "United Kingdom",

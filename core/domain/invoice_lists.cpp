@@ -1,6 +1,7 @@
 #include "core/domain/invoice_lists.h"
 
 #include "core/base/failure.h"
+#include "core/domain/clients.h"
 #include "core/domain/entry_status.h"
 #include "core/domain/invoice_amounts.h"
 #include "core/domain/invoice_status.h"
@@ -162,10 +163,7 @@ Json invoice_history_view(Store& store, const InvoiceHistoryFilters& filters) {
             label[0] = static_cast<char>(label[0] - 'a' + 'A');
             options.push_back(Json{{"value", status}, {"label", label}});
         }
-        Json client_list = Json::array();
-        for (const auto& client : transaction.ordered("clients", "name", Order::ascending))
-            client_list.push_back(
-                Json{{"id", text_member(client, "id")}, {"name", text_member(client, "name")}});
+        Json client_list = client_options(transaction);
 
         Json view = Json::object();
         view["clients"] = std::move(client_list);

@@ -3,6 +3,7 @@
 #include "core/base/failure.h"
 #include "core/base/text.h"
 #include "core/base/uuid.h"
+#include "core/domain/clients.h"
 #include "core/domain/entry_status.h"
 #include "core/domain/financial_year.h"
 #include "core/domain/form_reader.h"
@@ -25,13 +26,6 @@ namespace {
 constexpr FormReader reader("The invoice form could not be read.");
 constexpr const char* day_pattern = "yyyy-MM-dd";
 constexpr int days_to_pay = 30;
-
-Json client_options(Transaction& transaction) {
-    Json clients = Json::array();
-    for (const auto& client : transaction.ordered("clients", "name", Order::ascending))
-        clients.push_back(Json{{"id", text_member(client, "id")}, {"name", text_member(client, "name")}});
-    return clients;
-}
 
 // The client's unbilled entries of one kind in store order (by id).
 std::vector<Json> unbilled_entries(Transaction& transaction, WorkKind kind, const std::string& client_id) {

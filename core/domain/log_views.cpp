@@ -1,6 +1,7 @@
 #include "core/domain/log_views.h"
 
 #include "core/base/failure.h"
+#include "core/domain/clients.h"
 #include "core/domain/entry_status.h"
 #include "core/format/calendar.h"
 #include "core/format/group_by_day.h"
@@ -255,13 +256,6 @@ HistoryPage read_page(Transaction& transaction, const HistoryFilters& filters, b
             page.items.push_back(WorkItem{kind, std::move(entry)});
     }
     return page;
-}
-
-Json client_options(Transaction& transaction) {
-    Json clients = Json::array();
-    for (const auto& client : transaction.ordered("clients", "name", Order::ascending))
-        clients.push_back(Json{{"id", text_member(client, "id")}, {"name", text_member(client, "name")}});
-    return clients;
 }
 
 Json status_options(bool detailed) {

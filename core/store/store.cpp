@@ -252,6 +252,31 @@ std::vector<Json> Transaction::ordered(std::string_view table, std::string_view 
     return read_all(statement);
 }
 
+std::vector<Transaction::IndexedValue> Transaction::ordered_values(std::string_view table,
+                                                                   std::string_view index, Order order) {
+    require(table, Access::read_only);
+    check_index(table, index);
+    std::string column = member_sql(table, index);
+    std::string direction = order == Order::ascending ? " ASC" : " DESC";
+    sqlite::Statement statement(m_db, "SELECT id, " + column + " FROM " + quoted(table) + " WHERE " + column +
+                                          " IS NOT NULL ORDER BY " + collated_member_sql(table, index) +
+                                          direction + ", id" + direction);
+    auto value_at = [&](int position) -> Json {
+        switch (statement.column_type(position)) {
+        case SQLITE_INTEGER:
+            return statement.column_int(position);
+        case SQLITE_FLOAT:
+            return statement.column_double(position);
+        default:
+            return std::string(statement.column_text(position));
+        }
+    };
+    std::vector<IndexedValue> values;
+    while (statement.step())
+        values.push_back({value_at(0), value_at(1)});
+    return values;
+}
+
 void Transaction::require_query(std::string_view table, const Query& query) const {
     require(table, Access::read_only);
     for (const auto& condition : query.where)
@@ -432,6 +457,17 @@ void create_private_store_file(const std::filesystem::path& file) {
 
 constexpr std::size_t kept_readers = 4;
 
+// A connection for the read transactions of screens. Pages are read straight from a shared mapping of
+// the file rather than copied in by a system call each, as views read thousands of records from a
+// store that sits in the page cache. The mapping is bounded so that a store of receipt photos does
+// not map gigabytes; whole-store copies (snapshots) read without one, so their resident memory stays
+// independent of the store's size.
+sqlite::Database open_view_connection(const std::filesystem::path& file) {
+    auto db = sqlite::Database::open(file, sqlite::OpenMode::read_only);
+    db.exec("PRAGMA mmap_size = 268435456");
+    return db;
+}
+
 } // namespace
 
 std::unique_ptr<Store> Store::open(const std::filesystem::path& file, const Clock& clock) {
@@ -508,12 +544,8 @@ Store::Reader::Reader(Store& store) : m_store(store) {
             store.m_readers.pop_back();
         }
     }
-    if (!m_db) {
-        m_db.emplace(sqlite::Database::open(store.m_file, sqlite::OpenMode::read_only));
-        // Pages are read straight from a shared mapping of the file rather than copied in by a system
-        // call each: screens read thousands of records from a store that sits in the page cache.
-        m_db->exec("PRAGMA mmap_size = 1073741824");
-    }
+    if (!m_db)
+        m_db.emplace(open_view_connection(store.m_file));
     // Deferred: the first read fixes the state the whole transaction sees.
     m_db->exec("BEGIN");
 }

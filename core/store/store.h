@@ -52,6 +52,14 @@ class Transaction {
     // Records that have the indexed member, ordered by it (ties in key order).
     std::vector<Json> ordered(std::string_view table, std::string_view index, Order order,
                               std::int64_t offset = 0, std::int64_t limit = -1);
+    // The keys and values of an indexed member, ordered by it (ties in key order), read from the index
+    // alone: no record is read. Values are as the index holds them: text, or a number (an instant as
+    // its milliseconds).
+    struct IndexedValue {
+        Key key;
+        Json value;
+    };
+    std::vector<IndexedValue> ordered_values(std::string_view table, std::string_view index, Order order);
     std::vector<Json> select(std::string_view table, const Query& query);
     std::int64_t count(std::string_view table, const Query& query);
     // The sum of a whole-number member over the records that meet the query's conditions.

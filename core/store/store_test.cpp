@@ -163,6 +163,15 @@ TEST_F(StoreTest, TextOrdersByUtf16CodeUnits) {
     EXPECT_EQ(names[0]["name"], "Zebra");
     EXPECT_EQ(names[1]["name"], "apple");
     EXPECT_EQ(names[2]["name"], "\xC3\x89mile");
+
+    // The same order read from the index alone, with each record's key.
+    auto values = store->read(
+        {"clients"}, [](Transaction& t) { return t.ordered_values("clients", "name", Order::descending); });
+    ASSERT_EQ(values.size(), 3u);
+    EXPECT_EQ(values[0].key, "2");
+    EXPECT_EQ(values[0].value, "\xC3\x89mile");
+    EXPECT_EQ(values[2].key, "3");
+    EXPECT_EQ(values[2].value, "Zebra");
 }
 
 TEST_F(StoreTest, ChangeFeedReportsWrittenTablesAfterCommit) {
