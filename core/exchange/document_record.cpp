@@ -23,48 +23,6 @@ std::string stored_text(const Json& encoded) {
     return encoded.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-// A key path's member names write "~" as "~0" and "." as "~1".
-std::string unescape_segment(std::string_view segment) {
-    std::string out;
-    for (std::size_t i = 0; i < segment.size(); ++i) {
-        if (segment[i] == '~' && i + 1 < segment.size() && (segment[i + 1] == '0' || segment[i + 1] == '1')) {
-            out += segment[i + 1] == '0' ? '~' : '.';
-            ++i;
-            continue;
-        }
-        out += segment[i];
-    }
-    return out;
-}
-
-Json* locate(Json& record, std::string_view path) {
-    if (path.empty())
-        return nullptr;
-    Json* at = &record;
-    while (true) {
-        std::size_t dot = path.find('.');
-        std::string_view segment = path.substr(0, dot);
-        if (at->is_object()) {
-            auto member = at->find(unescape_segment(segment));
-            if (member == at->end())
-                return nullptr;
-            at = &*member;
-        } else if (at->is_array()) {
-            std::size_t index = 0;
-            auto [end, error] = std::from_chars(segment.data(), segment.data() + segment.size(), index);
-            if (segment.empty() || error != std::errc() || end != segment.data() + segment.size() ||
-                index >= at->size())
-                return nullptr;
-            at = &(*at)[index];
-        } else {
-            return nullptr;
-        }
-        if (dot == std::string_view::npos)
-            return at;
-        path.remove_prefix(dot + 1);
-    }
-}
-
 bool is_type(const Json& type, std::string_view name) {
     return type.is_string() && type.get_ref<const std::string&>() == name;
 }
@@ -86,11 +44,11 @@ Json decode_with_library_types(Json row, bool wrapped) {
     Json kept = Json::object();
     for (auto& [path, type] : types.items()) {
         if (is_type(type, plain_array_type)) {
-            Json* value = locate(encoded, path);
+            Json* value = locate_key_path(encoded, path);
             if (!value || !value->is_array())
                 broken_types();
         } else if (is_type(type, reference_type)) {
-            Json* value = locate(encoded, path);
+            Json* value = locate_key_path(encoded, path);
             if (!value || !value->is_string() || !value->get_ref<const std::string&>().starts_with("#"))
                 broken_types();
             references.emplace_back(path, value->get_ref<const std::string&>().substr(1));
@@ -108,8 +66,8 @@ Json decode_with_library_types(Json row, bool wrapped) {
     }
     Json record = decode_record(row);
     for (const auto& [path, target_path] : references) {
-        const Json* target = locate(record, target_path);
-        Json* value = locate(record, path);
+        const Json* target = locate_key_path(record, target_path);
+        Json* value = locate_key_path(record, path);
         if (!target || !value)
             broken_types();
         Json copy = *target;

@@ -2,6 +2,7 @@
 
 #include "core/base/failure.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -18,19 +19,6 @@ std::string escape_segment(const std::string& name) {
             out += "~1";
         else
             out += c;
-    }
-    return out;
-}
-
-std::string unescape_segment(const std::string& segment) {
-    std::string out;
-    for (std::size_t i = 0; i < segment.size(); ++i) {
-        if (segment[i] == '~' && i + 1 < segment.size() && (segment[i + 1] == '0' || segment[i + 1] == '1')) {
-            out += segment[i + 1] == '0' ? '~' : '.';
-            ++i;
-            continue;
-        }
-        out += segment[i];
     }
     return out;
 }
@@ -97,34 +85,47 @@ Json revive(const Json& written, const std::string& type) {
     throw Failure("Unsupported value type " + type + " in export file");
 }
 
-Json* locate(Json& record, const std::string& path) {
+// A key path's member names write "~" as "~0" and "." as "~1".
+std::string unescape_segment(std::string_view segment) {
+    std::string out;
+    for (std::size_t i = 0; i < segment.size(); ++i) {
+        if (segment[i] == '~' && i + 1 < segment.size() && (segment[i + 1] == '0' || segment[i + 1] == '1')) {
+            out += segment[i + 1] == '0' ? '~' : '.';
+            ++i;
+            continue;
+        }
+        out += segment[i];
+    }
+    return out;
+}
+
+} // namespace
+
+Json* locate_key_path(Json& record, std::string_view path) {
     Json* at = &record;
-    std::size_t start = 0;
     while (true) {
-        std::size_t dot = path.find('.', start);
-        std::string segment =
-            unescape_segment(path.substr(start, dot == std::string::npos ? dot : dot - start));
+        std::size_t dot = path.find('.');
+        std::string_view segment = path.substr(0, dot);
         if (at->is_object()) {
-            auto member = at->find(segment);
+            auto member = at->find(unescape_segment(segment));
             if (member == at->end())
                 return nullptr;
             at = &*member;
         } else if (at->is_array()) {
-            char* end = nullptr;
-            unsigned long index = std::strtoul(segment.c_str(), &end, 10);
-            if (segment.empty() || *end != '\0' || index >= at->size())
+            std::size_t index = 0;
+            auto [end, error] = std::from_chars(segment.data(), segment.data() + segment.size(), index);
+            if (segment.empty() || error != std::errc() || end != segment.data() + segment.size() ||
+                index >= at->size())
                 return nullptr;
             at = &(*at)[index];
         } else {
             return nullptr;
         }
-        if (dot == std::string::npos)
+        if (dot == std::string_view::npos)
             return at;
-        start = dot + 1;
+        path.remove_prefix(dot + 1);
     }
 }
-
-} // namespace
 
 Json encode_record(const Json& record) {
     Json types = Json::object();
@@ -172,7 +173,7 @@ Json decode_record(Json&& encoded) {
     if (!types.is_object())
         throw Failure("A record in the export file has broken value types");
     for (const auto& [path, type] : types.items()) {
-        Json* target = locate(record, path);
+        Json* target = locate_key_path(record, path);
         if (!target || !type.is_string())
             throw Failure("A record in the export file has broken value types");
         *target = revive(*target, type.get<std::string>());

@@ -3,6 +3,7 @@
 #include "core/store/value.h"
 
 #include <string>
+#include <string_view>
 
 namespace brindle {
 
@@ -11,6 +12,10 @@ namespace brindle {
 // infinities as text) and listed by key path in a last member "$types". A record that has its own
 // member "$types" is wrapped as {"$": record, "$types": …}.
 Json encode_record(const Json& record);
+
+// The value at a key path as "$types" names it ("emailLog.0.sentAt": member names with "~" written
+// "~0" and "." written "~1", array elements by index), or nullptr when the record has none there.
+Json* locate_key_path(Json& record, std::string_view path);
 
 // Reverses encode_record, accepting both wrapped forms. Fails when "$types" names an unknown type or
 // a path that does not exist.
