@@ -22,4 +22,10 @@ std::optional<std::string> optional_text(std::string_view text);
 // (surrogate pairs) before U+E000..U+FFFF. Returns <0, 0 or >0.
 int compare_utf16(std::string_view a, std::string_view b);
 
+// The value of a hexadecimal digit (either case), or -1 for any other character.
+int hex_digit_value(char c);
+
+// Appends the UTF-8 bytes of a code point (at most U+10FFFF).
+void append_utf8(std::string& out, char32_t code_point);
+
 } // namespace brindle

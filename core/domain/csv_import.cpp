@@ -90,24 +90,6 @@ char32_t decode(std::string_view bytes) {
     return point;
 }
 
-void encode(char32_t point, std::string& out) {
-    if (point < 0x80) {
-        out += static_cast<char>(point);
-    } else if (point < 0x800) {
-        out += static_cast<char>(0xC0 | (point >> 6));
-        out += static_cast<char>(0x80 | (point & 0x3F));
-    } else if (point < 0x10000) {
-        out += static_cast<char>(0xE0 | (point >> 12));
-        out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (point & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (point >> 18));
-        out += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (point & 0x3F));
-    }
-}
-
 // The lower-case letter of the capitals names are written with; other characters as they are.
 char32_t lower_case(char32_t c) {
     if (c >= 'A' && c <= 'Z')
@@ -334,7 +316,7 @@ std::string import_name_key(std::string_view name) {
             char c = name[at];
             key += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
         } else {
-            encode(lower_case(decode(name.substr(at, length))), key);
+            append_utf8(key, lower_case(decode(name.substr(at, length))));
         }
         at += length;
     }

@@ -1,5 +1,6 @@
 #include "core/exchange/csv_tables.h"
 
+#include "core/base/text.h"
 #include "core/domain/expense_categories.h"
 #include "core/format/calendar.h"
 #include "core/format/money.h"
@@ -161,24 +162,6 @@ std::size_t value_end(std::string_view text, std::size_t at) {
     while (i < text.size() && text[i] != ',' && text[i] != '}' && text[i] != ']' && !is_json_blank(text[i]))
         ++i;
     return i;
-}
-
-void append_utf8(std::string& out, std::uint32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
 }
 
 std::optional<std::uint32_t> hex4(std::string_view text, std::size_t at) {

@@ -1,5 +1,7 @@
 #include "core/store/json_text.h"
 
+#include "core/base/text.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -221,46 +223,18 @@ class TextParser {
         return Json(value);
     }
 
-    static int hex_value(char c) {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
-
     unsigned read_hex4() {
         if (m_end - m_at < 4)
             fail("a short \\u escape");
         unsigned value = 0;
         for (int i = 0; i < 4; ++i) {
-            int digit = hex_value(m_at[i]);
+            int digit = hex_digit_value(m_at[i]);
             if (digit < 0)
                 fail("a \\u escape that is not hexadecimal");
             value = value * 16 + static_cast<unsigned>(digit);
         }
         m_at += 4;
         return value;
-    }
-
-    static void append_utf8(std::string& into, std::uint32_t code) {
-        if (code < 0x80) {
-            into += static_cast<char>(code);
-        } else if (code < 0x800) {
-            into += static_cast<char>(0xC0 | (code >> 6));
-            into += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            into += static_cast<char>(0xE0 | (code >> 12));
-            into += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            into += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            into += static_cast<char>(0xF0 | (code >> 18));
-            into += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            into += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            into += static_cast<char>(0x80 | (code & 0x3F));
-        }
     }
 
     void read_escape(std::string& into) {

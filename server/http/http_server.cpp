@@ -1,5 +1,7 @@
 #include "server/http/http_server.h"
 
+#include "core/base/text.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -38,16 +40,6 @@ bool same_name(std::string_view a, std::string_view b) {
                return std::tolower(static_cast<unsigned char>(x)) ==
                       std::tolower(static_cast<unsigned char>(y));
            });
-}
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // Well-formed UTF-8 without NUL: no overlong forms, no surrogates, nothing above U+10FFFF.
@@ -97,8 +89,8 @@ std::optional<std::string> decode(std::string_view text, bool plus_is_space) {
         if (c == '%') {
             if (i + 2 >= text.size())
                 return std::nullopt;
-            int high = hex_digit(text[i + 1]);
-            int low = hex_digit(text[i + 2]);
+            int high = hex_digit_value(text[i + 1]);
+            int low = hex_digit_value(text[i + 2]);
             if (high < 0 || low < 0)
                 return std::nullopt;
             out += static_cast<char>(high * 16 + low);
