@@ -58,19 +58,11 @@ void add_dashboard_data(Store& store, Instant today) {
 }
 
 Store& large_store() {
-    static std::unique_ptr<Store> store = [] {
-        const char* configured = std::getenv("BRINDLE_BENCH_DASHBOARD_STORE");
-        std::filesystem::path file =
-            configured ? configured : std::filesystem::temp_directory_path() / "brindle-bench-dashboard.db";
-        bool fresh = !std::filesystem::exists(file);
-        auto opened = Store::open(file, clock_source);
-        if (fresh) {
-            std::cerr << "Generating the large store in " << file << "...\n";
-            fill_large_store(*opened, LargeStoreShape{}, clock_source.now());
-            add_dashboard_data(*opened, clock_source.now());
-        }
-        return opened;
-    }();
+    static std::unique_ptr<Store> store =
+        open_bench_store("BRINDLE_BENCH_DASHBOARD_STORE", "brindle-bench-dashboard.db", [](Store& fresh) {
+            fill_large_store(fresh, LargeStoreShape{}, clock_source.now());
+            add_dashboard_data(fresh, clock_source.now());
+        });
     return *store;
 }
 

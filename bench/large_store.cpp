@@ -3,7 +3,13 @@
 #include "core/format/calendar.h"
 #include "core/store/seeding.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace brindle::bench {
 
@@ -80,6 +86,66 @@ void fill_large_store(Store& store, const LargeStoreShape& shape, Instant today)
         add_entries("timeEntries", "time", shape.time_entries);
         add_entries("mileageEntries", "mileage", shape.mileage_entries);
     });
+}
+
+const Clock& bench_clock() {
+    static SystemClock clock;
+    return clock;
+}
+
+std::unique_ptr<Store> open_bench_store(const char* environment_variable, const char* file_name,
+                                        const std::function<void(Store&)>& fill) {
+    const char* configured = std::getenv(environment_variable);
+    std::filesystem::path file = configured ? configured : std::filesystem::temp_directory_path() / file_name;
+    bool fresh = !std::filesystem::exists(file);
+    auto store = Store::open(file, bench_clock());
+    if (fresh) {
+        std::cerr << "Generating the store in " << file << "...\n";
+        fill(*store);
+    }
+    return store;
+}
+
+void add_expenses(Store& store, const ExpenseShape& shape, Instant today) {
+    static constexpr char base64_digits[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::mt19937 random(11);
+    LocalTime now = local_time(today);
+    Instant first = local_midnight(now.year - shape.years, now.month, now.day);
+    LocalTime start = local_time(first);
+    double days = static_cast<double>(today - first) / 86'400'000.0;
+    std::vector<Json> batch;
+    auto write_batch = [&] {
+        store.write({"expenses"}, [&](Transaction& transaction) { transaction.add_many("expenses", batch); });
+        batch.clear();
+    };
+    for (int i = 0; i < shape.expenses; ++i) {
+        int offset = static_cast<int>(days * i / shape.expenses);
+        char id[40];
+        std::snprintf(id, sizeof id, "expense-%08x-%05d", static_cast<unsigned>(random()), i);
+        Json expense = Json::object();
+        expense["id"] = id;
+        expense["date"] = instant_value(local_midnight(start.year, start.month, start.day + offset));
+        expense["amountInPence"] = 100 + static_cast<int>(random() % 50'000);
+        expense["category"] = 11 + static_cast<int>(random() % 9);
+        expense["description"] = "Expense number " + std::to_string(i) + ", paid by card";
+        if (i % 7 == 0)
+            expense["notes"] = "Receipt kept in the \"blue\" folder";
+        if (shape.receipt_every > 0 && i % shape.receipt_every == 0) {
+            std::string receipt = "data:image/jpeg;base64,";
+            receipt.reserve(receipt.size() + shape.receipt_characters);
+            for (std::size_t k = 0; k < shape.receipt_characters; ++k)
+                receipt += base64_digits[random() % 64];
+            expense["receiptDataUrl"] = std::move(receipt);
+        }
+        expense["createdAt"] = instant_value(today);
+        expense["updatedAt"] = instant_value(today);
+        batch.push_back(std::move(expense));
+        if (batch.size() == 1000)
+            write_batch();
+    }
+    if (!batch.empty())
+        write_batch();
 }
 
 } // namespace brindle::bench

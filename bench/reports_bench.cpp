@@ -24,39 +24,12 @@ namespace {
 
 SystemClock clock_source;
 
-void add_expenses(Store& store, int count) {
-    std::mt19937 random(11);
-    LocalTime today = local_time(clock_source.now());
-    Instant first = local_midnight(today.year - 12, today.month, today.day);
-    double days = static_cast<double>(clock_source.now() - first) / 86'400'000.0;
-    LocalTime start = local_time(first);
-    store.write({"expenses"}, [&](Transaction& transaction) {
-        for (int i = 0; i < count; ++i) {
-            Instant date =
-                local_midnight(start.year, start.month, start.day + static_cast<int>(days * i / count));
-            transaction.add("expenses", Json{{"id", "expense-" + std::to_string(100000 + i)},
-                                             {"date", instant_value(date)},
-                                             {"amountInPence", 100 + static_cast<int>(random() % 50'000)},
-                                             {"category", 11 + static_cast<int>(random() % 9)},
-                                             {"description", "Expense number " + std::to_string(i)}});
-        }
-    });
-}
-
 Store& reports_store() {
-    static std::unique_ptr<Store> store = [] {
-        const char* configured = std::getenv("BRINDLE_BENCH_REPORTS");
-        std::filesystem::path file =
-            configured ? configured : std::filesystem::temp_directory_path() / "brindle-bench-reports.db";
-        bool fresh = !std::filesystem::exists(file);
-        auto opened = Store::open(file, clock_source);
-        if (fresh) {
-            std::cerr << "Generating the large store in " << file << "...\n";
-            fill_large_store(*opened, LargeStoreShape{}, clock_source.now());
-            add_expenses(*opened, 20'000);
-        }
-        return opened;
-    }();
+    static std::unique_ptr<Store> store =
+        open_bench_store("BRINDLE_BENCH_REPORTS", "brindle-bench-reports.db", [](Store& fresh) {
+            fill_large_store(fresh, LargeStoreShape{}, clock_source.now());
+            add_expenses(fresh, ExpenseShape{}, clock_source.now());
+        });
     return *store;
 }
 
