@@ -19,7 +19,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from host_test import FIRST_SCREEN, PageError  # noqa: E402
-from invoice_print_test import SeededWindow  # noqa: E402
+from seeded_printing import SeededWindow  # noqa: E402
 
 MARCH_6_2025 = 1741219200000  # London midnight (GMT)
 NAMES = ["clients.csv", "time-entries.csv", "mileage-entries.csv", "expenses.csv"]
@@ -86,10 +86,11 @@ class DownloadTest(unittest.TestCase):
 
     def test_the_export_saves_its_four_files_into_one_folder_and_they_read_back(self):
         self.assertTrue(self.window.run(DOWNLOAD_SET % {"list": "/api/exports/csv"}))
-        files = self.saved(4)
-        self.assertEqual([f.name for f in files], NAMES)
-        self.assertTrue(all(f.parent == self.folder for f in files))
-        clients, time_entries, mileage, expenses = (rows_of(f) for f in files)
+        # The four downloads run side by side, so they may finish in any order.
+        files = {f.name: f for f in self.saved(4)}
+        self.assertEqual(sorted(files), sorted(NAMES))
+        self.assertTrue(all(f.parent == self.folder for f in files.values()))
+        clients, time_entries, mileage, expenses = (rows_of(files[name]) for name in NAMES)
         self.assertEqual(clients[0][:3], ["Name", "Contact Name", "Email"])
         self.assertEqual(clients[1][0], 'Acme, "the" Ltd')
         self.assertEqual(clients[1][10:12], ["Standard", "60.00"])
@@ -100,15 +101,16 @@ class DownloadTest(unittest.TestCase):
 
         # A second set keeps the first: the names that exist are numbered.
         self.assertTrue(self.window.run(DOWNLOAD_SET % {"list": "/api/exports/csv-templates"}))
-        templates = self.saved(8)[4:]
-        self.assertEqual([f.name for f in templates], [n.replace(".csv", "-template.csv") for n in NAMES])
-        self.assertEqual(rows_of(templates[3]), [["Date", "Amount (£)", "Category", "Description", "Notes"]])
+        templates = {f.name: f for f in self.saved(8)[4:]}
+        self.assertEqual(sorted(templates), sorted(n.replace(".csv", "-template.csv") for n in NAMES))
+        self.assertEqual(rows_of(templates["expenses-template.csv"]),
+                         [["Date", "Amount (£)", "Category", "Description", "Notes"]])
         self.window.run("""const link = document.createElement("a");
             link.href = "/api/exports/csv/clients.csv"; link.download = "clients.csv";
             document.body.append(link); link.click(); link.remove(); return null;""")
         again = self.saved(9)[8]
         self.assertEqual(again.name, "clients (1).csv")
-        self.assertEqual(again.read_bytes(), files[0].read_bytes())
+        self.assertEqual(again.read_bytes(), files["clients.csv"].read_bytes())
 
     def test_the_folder_question_takes_file_names_only(self):
         for args, message in [({}, "needs the names"), ({"names": []}, "needs the names"),

@@ -8,16 +8,14 @@ text must hold the year's rows and nothing of the toolbar. Needs pdftotext.
 """
 
 import shutil
-import subprocess
 import sys
 import tempfile
-import time
 import unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from host_test import DISMISS_SPLASH, UNTIL  # noqa: E402
-from invoice_print_test import SeededWindow  # noqa: E402
+from host_test import DISMISS_SPLASH  # noqa: E402
+from seeded_printing import DATED, SeededWindow, export_document, print_page  # noqa: E402
 
 DAY = 24 * 3600 * 1000
 JANUARY_2_2024 = 1704153600000  # London midnight (GMT)
@@ -26,27 +24,18 @@ JANUARY_2_2024 = 1704153600000  # London midnight (GMT)
 def store_document():
     """Acme with a rate of £60.00, a 50-minute entry with a parking charge and a mileage entry in 2024,
     and a time entry in 2023 that the report must leave out."""
-    def rows(name, schema, items):
-        return {"name": name, "schema": schema, "rowCount": len(items)}, {"tableName": name, "inbound": True,
-                                                                           "rows": items}
-    dated = {"date": "date", "createdAt": "date", "updatedAt": "date"}
     clients = [{"id": "c-acme", "name": "Acme Ltd", "contacts": [],
                 "hourlyRates": [{"id": "r-1", "description": "Standard", "rateInPence": 6000}]}]
     time_entries = [
         {"id": "t-1", "clientId": "c-acme", "date": JANUARY_2_2024, "minutes": 50, "description": "Design review",
          "expenses": [{"id": "x-1", "description": "Parking", "amountInPence": 250}],
-         "createdAt": 0, "updatedAt": 0, "$types": dated},
+         "createdAt": 0, "updatedAt": 0, "$types": DATED},
         {"id": "t-0", "clientId": "c-acme", "date": JANUARY_2_2024 - 3 * DAY, "minutes": 60,
-         "description": "Last year's work", "createdAt": 0, "updatedAt": 0, "$types": dated},
+         "description": "Last year's work", "createdAt": 0, "updatedAt": 0, "$types": DATED},
     ]
     mileage = [{"id": "m-1", "clientId": "c-acme", "date": JANUARY_2_2024 + 5 * DAY, "miles": 20,
-                "description": "Site visit", "createdAt": 0, "updatedAt": 0, "$types": dated}]
-    tables = [rows("clients", "id,name", clients), rows("timeEntries", "id,clientId,date,invoiceId", time_entries),
-              rows("mileageEntries", "id,clientId,date,invoiceId", mileage),
-              rows("invoices", "id,clientId,status,number", []), rows("settings", "id", [{"id": 1}])]
-    return {"formatName": "dexie", "formatVersion": 1,
-            "data": {"databaseName": "brindle", "databaseVersion": 9, "tables": [t for t, _ in tables],
-                     "data": [d for _, d in tables]}}
+                "description": "Site visit", "createdAt": 0, "updatedAt": 0, "$types": DATED}]
+    return export_document(clients, time_entries, mileage)
 
 
 class ReportPrintTest(unittest.TestCase):
@@ -56,21 +45,7 @@ class ReportPrintTest(unittest.TestCase):
         window = SeededWindow(store_document(), {"BRINDLE_PRINT_TO_PDF": str(pdf)})
         try:
             window.run(DISMISS_SPLASH)
-            window.run("location.assign('/reports/print?type=entries&fy=2024&fm=1&fd=1'); return null;")
-            time.sleep(1)  # the next line must reach the new page, not the one unloading
-            window.run(UNTIL + """
-                const button = await until(() => [...document.querySelectorAll("button")]
-                    .find(b => b.textContent.includes("Print / Save PDF")), "the print button");
-                button.click();
-                return null;""")
-            text = ""
-            for _ in range(200):
-                if pdf.exists():
-                    text = subprocess.run(["pdftotext", "-layout", str(pdf), "-"], capture_output=True,
-                                          text=True).stdout
-                    if "3 entries" in text:
-                        break
-                time.sleep(0.1)
+            text = print_page(window, "/reports/print?type=entries&fy=2024&fm=1&fd=1", pdf, "3 entries")
             for expected in ["Billing Detail", "Financial Year 2024/25 (1 Jan 2024 – 31 Dec 2024)",
                              "Design review", "50m", "£60.00/hr", "£50.00", "Charge", "Parking", "£2.50",
                              "Mileage", "Site visit", "20 mi", "45p/mi", "£9.00", "Total", "£61.50",
