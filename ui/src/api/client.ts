@@ -61,43 +61,28 @@ export async function request<T>(
       : { Accept: "application/json" },
     body: hasBody ? JSON.stringify(body ?? {}) : undefined,
   };
-
-  let response: Response;
-  try {
-    response = await fetch(path, init);
-  } catch {
-    throw new ApiError("unreachable", unreachableMessage, 0);
-  }
-
-  const answer = await readJson(response);
-  if (response.ok) return answer as T;
-  if (isErrorAnswer(answer)) {
-    throw new ApiError(
-      answer.error.code,
-      answer.error.message,
-      response.status,
-    );
-  }
-  throw new ApiError(
-    "http_" + response.status,
-    `Something went wrong (HTTP ${response.status}).`,
-    response.status,
-  );
+  return send<T>(path, init);
 }
 
 /** Sends a file as the body of a POST, as it is, and reads the JSON answer as request() does. */
 export async function uploadFile<T>(path: string, file: Blob): Promise<T> {
+  return send<T>(path, {
+    method: "POST",
+    credentials: "same-origin",
+    headers: {
+      Accept: "application/json",
+      "Content-Type": "application/octet-stream",
+    },
+    body: file,
+  });
+}
+
+/** Fetches and reads the JSON answer: the answer on success, else an ApiError with the server's
+ * code and message (or a generic one, or "unreachable" when nothing answered). */
+async function send<T>(path: string, init: RequestInit): Promise<T> {
   let response: Response;
   try {
-    response = await fetch(path, {
-      method: "POST",
-      credentials: "same-origin",
-      headers: {
-        Accept: "application/json",
-        "Content-Type": "application/octet-stream",
-      },
-      body: file,
-    });
+    response = await fetch(path, init);
   } catch {
     throw new ApiError("unreachable", unreachableMessage, 0);
   }
