@@ -4,7 +4,9 @@
 //
 //   server_load [--seconds N] [--clients N] [--streams N] [--save-every N] [--address URL]
 //
-// Each client saves a new client every N-th request (10; 0 for views only).
+// Each load client adds one client of its own, then saves it again under a new name every N-th
+// request (10; 0 for views only): the writes of people editing their records, over a store that
+// stays the size a business has rather than growing by a client per save.
 //
 // Without --address it runs the server in this process on a fresh data directory; with the address
 // `brindle serve` prints it drives that server instead (memory is then not measured here).
@@ -20,6 +22,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <list>
+#include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <poll.h>
@@ -71,14 +74,13 @@ long resident_kilobytes() {
     return 0;
 }
 
-// Every "id" anywhere in a view.
-void collect_ids(const nlohmann::json& value, std::set<std::string>& ids) {
-    if (value.is_object())
-        if (auto id = value.find("id"); id != value.end() && id->is_string())
-            ids.insert(id->get<std::string>());
-    if (value.is_structured())
-        for (const auto& item : value)
-            collect_ids(item, ids);
+// The name of each client in the client list, by id.
+std::map<std::string, std::string> client_names(const nlohmann::json& list) {
+    std::map<std::string, std::string> names;
+    if (list.contains("clients"))
+        for (const auto& client : list["clients"])
+            names[client.value("id", "")] = client.value("name", "");
+    return names;
 }
 
 struct Target {
@@ -111,7 +113,9 @@ struct Target {
 struct Results {
     std::mutex mutex;
     std::vector<double> milliseconds;
-    std::set<std::string> saved_ids;
+    long saves = 0;
+    // The last name acknowledged for each load client's own client.
+    std::map<std::string, std::string> saved_names;
     long unanswered = 0;
     long failed = 0;
 };
@@ -120,21 +124,25 @@ void run_client(const Target& target, int number, int save_every, Clock::time_po
     std::string cookie = target.sign_in();
     const char* views[] = {"/api/frame", "/api/log", "/api/clients", "/api/log/history?limit=20"};
     std::vector<double> times;
-    std::vector<std::string> ids;
+    long saves = 0;
+    std::string id;
+    std::string saved_name;
     long unanswered = 0;
     long failed = 0;
     auto connection = std::make_unique<RawConnection>(target.port);
-    // A save is the new-client form the page fetches, filled in.
+    // A save is the client form the page fetches, filled in: first added, then saved again.
     connection->send(target.request(cookie, "GET", "/api/clients/new"));
     nlohmann::json form = nlohmann::json::parse(connection->read().body, nullptr, false);
     for (auto& rate : form["rates"])
         rate["amount"] = "50.00";
     for (long i = 0; Clock::now() < end; ++i) {
         bool save = save_every > 0 && i % save_every == save_every - 1;
+        std::string name = "Load " + std::to_string(number) + "-" + std::to_string(i);
         if (save)
-            form["name"] = "Load " + std::to_string(number) + "-" + std::to_string(i);
-        std::string raw = save ? target.request(cookie, "POST", "/api/clients", form.dump())
-                               : target.request(cookie, "GET", views[i % 4]);
+            form["name"] = name;
+        std::string raw = !save         ? target.request(cookie, "GET", views[i % 4])
+                          : id.empty() ? target.request(cookie, "POST", "/api/clients", form.dump())
+                                       : target.request(cookie, "PUT", "/api/clients/" + id, form.dump());
         auto started = Clock::now();
         RawAnswer answer;
         if (connection->send(raw))
@@ -149,14 +157,19 @@ void run_client(const Target& target, int number, int save_every, Clock::time_po
             ++failed;
             continue;
         }
-        if (save)
-            ids.push_back(nlohmann::json::parse(answer.body, nullptr, false).value("id", ""));
+        if (save) {
+            ++saves;
+            id = nlohmann::json::parse(answer.body, nullptr, false).value("id", "");
+            saved_name = name;
+        }
         if (answer.headers["connection"] == "close")
             connection = std::make_unique<RawConnection>(target.port);
     }
     std::lock_guard lock(results.mutex);
     results.milliseconds.insert(results.milliseconds.end(), times.begin(), times.end());
-    results.saved_ids.insert(ids.begin(), ids.end());
+    results.saves += saves;
+    if (!id.empty())
+        results.saved_names[id] = saved_name;
     results.unanswered += unanswered;
     results.failed += failed;
 }
@@ -242,7 +255,7 @@ int main(int argc, char** argv) {
     stream_reader.join();
     read_streams(0);
     long streams_missing_changes =
-        results.saved_ids.empty() ? 0 : std::count(stream_changes.begin(), stream_changes.end(), 0);
+        results.saves == 0 ? 0 : std::count(stream_changes.begin(), stream_changes.end(), 0);
     long open_streams = 0;
     for (auto& stream : streams)
         open_streams += stream.closed_within(std::chrono::milliseconds(1)) ? 0 : 1;
@@ -251,10 +264,9 @@ int main(int argc, char** argv) {
     std::string cookie = target.sign_in();
     RawConnection check(target.port);
     check.send(target.request(cookie, "GET", "/api/clients"));
-    std::set<std::string> stored;
-    collect_ids(nlohmann::json::parse(check.read(std::chrono::seconds(30)).body, nullptr, false), stored);
-    long lost = std::count_if(results.saved_ids.begin(), results.saved_ids.end(),
-                              [&](const std::string& id) { return !stored.count(id); });
+    auto stored = client_names(nlohmann::json::parse(check.read(std::chrono::seconds(30)).body, nullptr, false));
+    long lost = std::count_if(results.saved_names.begin(), results.saved_names.end(),
+                              [&](const auto& saved) { return stored[saved.first] != saved.second; });
 
     auto& times = results.milliseconds;
     std::sort(times.begin(), times.end());
@@ -270,7 +282,7 @@ int main(int argc, char** argv) {
     std::printf("latency ms: p50 %s  p90 %s  p99 %s  max %s\n", fixed(percentile(0.5), 3).c_str(),
                 fixed(percentile(0.9), 3).c_str(), fixed(percentile(0.99), 3).c_str(),
                 fixed(times.empty() ? 0.0 : times.back(), 3).c_str());
-    std::printf("saves acknowledged %zu, lost %ld\n", results.saved_ids.size(), lost);
+    std::printf("saves acknowledged %ld, lost %ld\n", results.saves, lost);
     std::printf("streams open at the end %ld of %d, %ld bytes received, %ld without a change event\n",
                 open_streams, options.streams, stream_bytes, streams_missing_changes);
     if (server)
