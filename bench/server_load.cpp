@@ -140,7 +140,7 @@ void run_client(const Target& target, int number, int save_every, Clock::time_po
         std::string name = "Load " + std::to_string(number) + "-" + std::to_string(i);
         if (save)
             form["name"] = name;
-        std::string raw = !save         ? target.request(cookie, "GET", views[i % 4])
+        std::string raw = !save        ? target.request(cookie, "GET", views[i % 4])
                           : id.empty() ? target.request(cookie, "POST", "/api/clients", form.dump())
                                        : target.request(cookie, "PUT", "/api/clients/" + id, form.dump());
         auto started = Clock::now();
@@ -264,7 +264,8 @@ int main(int argc, char** argv) {
     std::string cookie = target.sign_in();
     RawConnection check(target.port);
     check.send(target.request(cookie, "GET", "/api/clients"));
-    auto stored = client_names(nlohmann::json::parse(check.read(std::chrono::seconds(30)).body, nullptr, false));
+    auto stored =
+        client_names(nlohmann::json::parse(check.read(std::chrono::seconds(30)).body, nullptr, false));
     long lost = std::count_if(results.saved_names.begin(), results.saved_names.end(),
                               [&](const auto& saved) { return stored[saved.first] != saved.second; });
 
