@@ -8,6 +8,10 @@ namespace brindle::sqlite {
 
 namespace {
 
+// Enough for every statement a screen's queries use; the few texts that vary with a query's
+// conditions are prepared afresh once it is full.
+constexpr std::size_t kept_statements = 64;
+
 int compare_as_utf16(void*, int length_a, const void* a, int length_b, const void* b) {
     return compare_utf16(std::string_view(static_cast<const char*>(a), length_a),
                          std::string_view(static_cast<const char*>(b), length_b));
@@ -68,10 +72,24 @@ std::string Database::error_text() const {
 }
 
 Statement::Statement(Database& db, std::string_view sql) : m_db(db) {
+    if (auto kept = db.m_prepared.find(sql); kept != db.m_prepared.end()) {
+        m_statement = std::move(kept->second);
+        db.m_prepared.erase(kept);
+        return;
+    }
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db.handle(), sql.data(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK)
         throw Error(db.error_text(), sqlite3_extended_errcode(db.handle()));
     m_statement.reset(raw);
+}
+
+Statement::~Statement() {
+    if (!m_statement)
+        return;
+    reset();
+    auto& kept = m_db.m_prepared;
+    if (kept.size() < kept_statements)
+        kept.emplace(sqlite3_sql(m_statement.get()), std::move(m_statement));
 }
 
 Statement& Statement::bind(int position, std::string_view text) {

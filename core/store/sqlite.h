@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -36,14 +37,24 @@ class Database {
     std::string error_text() const;
 
   private:
+    friend class Statement;
+    using Prepared = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
     explicit Database(sqlite3* db) : m_db(db) {}
     std::unique_ptr<sqlite3, DatabaseCloser> m_db;
+    // Statements kept prepared for the next use of the same text, reset and unbound; declared after
+    // the connection, so they are finalized before it closes.
+    std::map<std::string, Prepared, std::less<>> m_prepared;
 };
 
-// A prepared statement; bind() by 1-based position, step() until it answers false.
+// A prepared statement; bind() by 1-based position, step() until it answers false. Preparing the
+// same text again on one connection reuses the statement prepared the last time.
 class Statement {
   public:
     Statement(Database& db, std::string_view sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
 
     Statement& bind(int position, std::string_view text);
     Statement& bind(int position, std::int64_t number);
@@ -59,7 +70,7 @@ class Statement {
 
   private:
     Database& m_db;
-    std::unique_ptr<sqlite3_stmt, StatementFinalizer> m_statement;
+    Database::Prepared m_statement;
 };
 
 // Raised for errors of the engine itself (disk full, corruption, a broken statement).

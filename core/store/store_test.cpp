@@ -1,6 +1,7 @@
 #include "core/base/failure.h"
 #include "core/store/schema.h"
 #include "core/store/seeding.h"
+#include "core/store/sqlite.h"
 #include "core/store/store.h"
 #include "tests/support/temporary_directory.h"
 
@@ -214,6 +215,34 @@ TEST_F(StoreTest, SnapshotSeesOneStateWhileWritesGoOn) {
     EXPECT_EQ(docs, std::vector<std::string>{R"({"id":"c1","name":"One","contacts":[]})"});
     EXPECT_EQ(last, Key("c1"));
     EXPECT_FALSE(snapshot->transaction().each_stored("clients", last, 10, [](std::string_view) {}));
+}
+
+// A statement prepared again reuses the last one of the same text: it must start afresh, without
+// the earlier bindings, and an earlier use left half-read must not hold the connection's snapshot.
+TEST(StatementReuse, AReusedStatementStartsAfreshAndSeesLaterWrites) {
+    testing::TemporaryDirectory directory;
+    auto reader = sqlite::Database::open(directory / "reuse.db", sqlite::OpenMode::read_write_create);
+    reader.exec("PRAGMA journal_mode = WAL; CREATE TABLE t (a INTEGER); INSERT INTO t VALUES (1), (2), (3)");
+    const char* text = "SELECT a FROM t WHERE a > ? ORDER BY a";
+    {
+        sqlite::Statement half_read(reader, text);
+        half_read.bind(1, std::int64_t{1});
+        ASSERT_TRUE(half_read.step());
+        EXPECT_EQ(half_read.column_int(0), 2);
+    }
+    auto writer = sqlite::Database::open(directory / "reuse.db", sqlite::OpenMode::read_write_create);
+    writer.exec("INSERT INTO t VALUES (4)");
+
+    {
+        sqlite::Statement unbound(reader, text);
+        EXPECT_FALSE(unbound.step()) << "a > NULL holds for no row";
+    }
+    sqlite::Statement again(reader, text);
+    again.bind(1, std::int64_t{0});
+    std::vector<std::int64_t> rows;
+    while (again.step())
+        rows.push_back(again.column_int(0));
+    EXPECT_EQ(rows, (std::vector<std::int64_t>{1, 2, 3, 4}));
 }
 
 } // namespace brindle
