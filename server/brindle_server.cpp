@@ -87,8 +87,10 @@ struct BrindleServer::Impl {
             }
             if (safety.upgrading())
                 StoreSafety::show_upgrade_overlay(response.body);
-            else if (cookie || guard->signed_in(request))
+            else if (cookie || guard->signed_in(request)) {
                 write_first_frame(response.body, context);
+                write_first_view(response.body, request.path, context);
+            }
             response.headers.emplace_back("Cache-Control", "no-store");
         } else if (asset->path.starts_with("/assets/")) {
             response.headers.emplace_back("Cache-Control", "public, max-age=31536000, immutable");

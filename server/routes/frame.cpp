@@ -1,6 +1,7 @@
 #include "server/routes/frame.h"
 
 #include "core/domain/connection.h"
+#include "core/domain/dashboard.h"
 #include "core/store/store.h"
 #include "server/assets.h"
 #include "server/store_host.h"
@@ -27,6 +28,20 @@ void write_first_frame(std::string& page, ApiContext& context) {
         fill_json_script(page, "first-frame", frame_view(context).dump());
     } catch (const std::exception&) {
         // The page asks GET /api/frame instead, which answers the reason.
+    }
+}
+
+void write_first_view(std::string& page, std::string_view page_path, ApiContext& context) {
+    if (page_path != "/" && page_path != "/dashboard")
+        return;
+    try {
+        Store& store = context.stores.store();
+        // The dashboard's first request, with the switches as the screen starts.
+        Json first{{"path", "/api/dashboard?cumulative=1&perClient=0"},
+                   {"answer", dashboard_view(store, store.clock().now(), DashboardOptions{})}};
+        fill_json_script(page, "first-view", first.dump());
+    } catch (const std::exception&) {
+        // The screen asks for its view instead, and shows why it cannot have it.
     }
 }
 

@@ -15,4 +15,10 @@ Json frame_view(ApiContext& context);
 // asks, and shows why.
 void write_first_frame(std::string& page, ApiContext& context);
 
+// Writes the first screen's view into the page's `first-view` data element when the page is opened
+// at the dashboard (`/` or `/dashboard`): the answer the screen's first request would get, with that
+// request's path, so the screen draws its figures without waiting for it. Leaves the page as it is
+// for any other address or when the view cannot be had.
+void write_first_view(std::string& page, std::string_view page_path, ApiContext& context);
+
 } // namespace brindle

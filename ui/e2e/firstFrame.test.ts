@@ -3,6 +3,7 @@
 import { request } from "node:http";
 import type { Browser } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { DashboardPage } from "./pages/dashboard";
 import { FramePage } from "./pages/frame";
 import { type Brindle, startBrindle } from "./support/brindle";
 import { launchBrowser, openBrindle } from "./support/browser";
@@ -74,10 +75,27 @@ describe("the first frame in the page", () => {
     await context.close();
   });
 
+  it("brings the dashboard's figures, drawn before the screen's own request answers", async () => {
+    const context = await browser.newContext();
+    // The screen's own request is held unanswered.
+    let held = 0;
+    await context.route("**/api/dashboard?*", () => {
+      held += 1;
+    });
+    const page = await context.newPage();
+    await page.goto(brindle.url);
+    const dashboard = new DashboardPage(page);
+    await dashboard.loaded();
+    expect(await dashboard.cardAmount("Paid")).toBe("£0.00");
+    expect(held).toBeGreaterThan(0);
+    await context.close();
+  });
+
   it("is left out of the page for a request that is not signed in", async () => {
     const page = await getPage(brindle);
     expect(page).toContain('<div id="root">');
     expect(page).not.toContain("Smith");
+    expect(page).toContain('id="first-view"></script>');
   });
 
   it("is asked for when the page had none", async () => {

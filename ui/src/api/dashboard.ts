@@ -175,11 +175,13 @@ export function dashboardQuery(options: DashboardOptions): string {
   return query.toString();
 }
 
+/** The path of the dashboard's request for these options, with its query. */
+export function dashboardPath(options: DashboardOptions): string {
+  return `/api/dashboard?${dashboardQuery(options)}`;
+}
+
 export function getDashboard(
   options: DashboardOptions,
 ): Promise<DashboardView> {
-  return request<DashboardView>(
-    "GET",
-    `/api/dashboard?${dashboardQuery(options)}`,
-  );
+  return request<DashboardView>("GET", dashboardPath(options));
 }

@@ -2,6 +2,7 @@ import { Fragment, StrictMode } from "react";
 import type { Root } from "react-dom/client";
 import { toApiError } from "../api/client";
 import { type FrameView, getFrame, takeFrame } from "../api/frame";
+import { takeJsonInPage } from "../api/inPage";
 import { openStore } from "../api/store";
 import { takeUpgradeMarkerAfterFirstScreen } from "./UpgradingMarker";
 import { App } from "./App";
@@ -51,15 +52,7 @@ function showStoreUnavailable(root: Root, message: string): void {
  * once, so a later start-up asks the server.
  */
 function frameInPage(): FrameView | undefined {
-  const element = document.getElementById("first-frame");
-  const text = element?.textContent ?? "";
-  element?.remove();
-  if (text === "") return undefined;
-  try {
-    return JSON.parse(text) as FrameView;
-  } catch {
-    return undefined;
-  }
+  return takeJsonInPage("first-frame") as FrameView | undefined;
 }
 
 /**

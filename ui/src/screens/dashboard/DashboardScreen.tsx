@@ -1,10 +1,11 @@
 import { type ReactNode, useCallback, useState } from "react";
 import {
   type DashboardView,
-  dashboardQuery,
+  dashboardPath,
   dashboardTables,
   getDashboard,
 } from "../../api/dashboard";
+import { takeFirstView } from "../../api/inPage";
 import { useLiveView } from "../../api/liveView";
 import { Icon } from "../../components/Icon";
 import { Link } from "../../components/Link";
@@ -29,9 +30,15 @@ export function DashboardScreen() {
     perClient: false,
     selected: [],
   });
-  const query = dashboardQuery(chart);
+  const query = dashboardPath(chart);
+  // The view the server wrote into the page, when the window opened here:
+  // drawn at once, then replaced by the answer to the screen's own request.
+  const [firstView] = useState(() => takeFirstView<DashboardView>(query));
   const fetcher = useCallback(() => getDashboard(chart), [chart]);
-  const { data, error } = useLiveView(fetcher, dashboardTables, { query });
+  const { data, error } = useLiveView(fetcher, dashboardTables, {
+    query,
+    initial: firstView,
+  });
 
   return (
     <div className="dashboard">
