@@ -1,4 +1,4 @@
-// brindle: the command line.
+// brindle-cli: the command line, which `brindle` executes for every command but the window.
 //
 //   brindle [--port N] [--data-dir DIR]           open Brindle's window (serve without a display)
 //   brindle serve [--port N] [--data-dir DIR]     serve Brindle on 127.0.0.1 and print its address

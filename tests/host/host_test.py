@@ -354,6 +354,10 @@ class InstallTest(unittest.TestCase):
                            capture_output=True)
             root = Path(prefix)
             self.assertTrue(os.access(root / "bin" / "brindle", os.X_OK))
+            # The installed program finds the command line it executes in libexec.
+            version = subprocess.run([str(root / "bin" / "brindle"), "--version"], capture_output=True,
+                                     text=True, check=True, env=base_environment()).stdout
+            self.assertRegex(version, r"^Brindle \d")
             entry = (root / "share/applications/com.vantorell.quessly.brindle.desktop").read_text()
             self.assertIn(f"Exec={root}/bin/brindle\n", entry)
             self.assertIn("Icon=com.vantorell.quessly.brindle\n", entry)
