@@ -13,58 +13,22 @@
 
 #include "bench/large_store.h"
 #include "bench/number_text.h"
+#include "bench/whole_store_copies.h"
 #include "core/exchange/backup.h"
 #include "core/store/data_directory.h"
 #include "core/store/store_copy.h"
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <malloc.h>
-#include <random>
-#include <sstream>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace brindle::bench {
 
 namespace {
-
-std::size_t heap_in_use() {
-    struct mallinfo2 info = ::mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
-
-// The receipts exchange_bench adds, so that both benchmarks share one store.
-void add_receipts(Store& store, int receipts, Instant today) {
-    std::mt19937 random(20261215);
-    const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string photo(250 * 1024, 'A');
-    for (char& c : photo)
-        c = alphabet[random() % 64];
-    const int batch = 100;
-    for (int first = 0; first < receipts; first += batch) {
-        store.write({"expenses"}, [&](Transaction& t) {
-            for (int i = first; i < std::min(receipts, first + batch); ++i) {
-                photo[static_cast<std::size_t>(i) % photo.size()] = alphabet[i % 64];
-                t.add("expenses", Json{{"id", "expense-" + std::to_string(100000 + i)},
-                                       {"date", instant_value(today - std::int64_t(i) * 86400000)},
-                                       {"category", "travel"},
-                                       {"description", "Train ticket"},
-                                       {"amountInPence", 1000 + i},
-                                       {"receipt", "data:image/jpeg;base64," + photo}});
-            }
-        });
-    }
-}
 
 std::filesystem::path document_file(const std::filesystem::path& directory) {
     return directory / "backup.json";
@@ -72,115 +36,54 @@ std::filesystem::path document_file(const std::filesystem::path& directory) {
 
 // One operation, in this process; prints the peak heap and the seconds it took.
 int run_operation(const std::string& operation, const std::filesystem::path& directory) {
-    std::atomic<bool> done = false;
-    std::size_t peak = heap_in_use();
-    std::thread sampler([&] {
-        while (!done) {
-            peak = std::max(peak, heap_in_use());
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return run_sampled([&](std::chrono::steady_clock::time_point& start) {
+        try {
+            if (operation == "backup") {
+                auto store = Store::open(directory / "store" / "brindle.db", bench_clock());
+                std::ofstream out(document_file(directory), std::ios::binary | std::ios::trunc);
+                BackupStream stream(*store);
+                while (auto piece = stream.next())
+                    out.write(piece->data(), static_cast<std::streamsize>(piece->size()));
+                out.close();
+                if (!out)
+                    throw std::runtime_error("the document could not be written");
+            } else {
+                std::filesystem::path target = directory / "restored";
+                std::filesystem::remove_all(target);
+                std::filesystem::create_directories(target);
+                if (operation == "restore-over")
+                    copy_store_file(directory / "store" / "brindle.db", store_file(target));
+                start = std::chrono::steady_clock::now();
+                auto store = Store::open(store_file(target), bench_clock());
+                DocumentSource source = DocumentSource::file(document_file(directory));
+                DocumentOutline outline;
+                preview_restore(source, outline);
+                restore_from_document(*store, source, outline, target, bench_clock().now());
+            }
+            return 0;
+        } catch (const std::exception& error) {
+            std::cerr << operation << " failed: " << error.what() << "\n";
+            return 1;
         }
     });
-    SystemClock clock;
-    int status = 0;
-    auto start = std::chrono::steady_clock::now();
-    try {
-        if (operation == "backup") {
-            auto store = Store::open(directory / "store" / "brindle.db", clock);
-            std::ofstream out(document_file(directory), std::ios::binary | std::ios::trunc);
-            BackupStream stream(*store);
-            while (auto piece = stream.next())
-                out.write(piece->data(), static_cast<std::streamsize>(piece->size()));
-            out.close();
-            if (!out)
-                throw std::runtime_error("the document could not be written");
-        } else {
-            std::filesystem::path target = directory / "restored";
-            std::filesystem::remove_all(target);
-            std::filesystem::create_directories(target);
-            if (operation == "restore-over")
-                copy_store_file(directory / "store" / "brindle.db", store_file(target));
-            start = std::chrono::steady_clock::now();
-            auto store = Store::open(store_file(target), clock);
-            DocumentSource source = DocumentSource::file(document_file(directory));
-            DocumentOutline outline;
-            preview_restore(source, outline);
-            restore_from_document(*store, source, outline, target, clock.now());
-        }
-    } catch (const std::exception& error) {
-        std::cerr << operation << " failed: " << error.what() << "\n";
-        status = 1;
-    }
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    done = true;
-    sampler.join();
-    peak = std::max(peak, heap_in_use());
-    std::cout << peak << " " << seconds << std::endl;
-    return status;
 }
 
-struct Measure {
-    double seconds = 0; // the operation, without starting the process
-    double peak_mb = 0;
-    double heap_mb = 0;
-    bool ok = false;
-};
-
-Measure measure(const std::string& operation, const std::filesystem::path& directory) {
-    int channel[2];
-    if (::pipe(channel) != 0)
-        throw std::runtime_error("pipe failed");
-    pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(channel[1], STDOUT_FILENO);
-        ::close(channel[0]);
-        std::vector<std::string> list{"backup_bench", "--run", operation, directory.string()};
-        std::vector<char*> argv;
-        for (auto& item : list)
-            argv.push_back(item.data());
-        argv.push_back(nullptr);
-        ::execv("/proc/self/exe", argv.data());
-        ::_exit(127);
-    }
-    ::close(channel[1]);
-    std::string printed;
-    char buffer[256];
-    for (ssize_t count; (count = ::read(channel[0], buffer, sizeof buffer)) > 0;)
-        printed.append(buffer, static_cast<std::size_t>(count));
-    ::close(channel[0]);
-    int status = 0;
-    rusage usage{};
-    ::wait4(child, &status, 0, &usage);
-    Measure result;
-    result.peak_mb = static_cast<double>(usage.ru_maxrss) / 1024;
-    std::istringstream figures(printed);
-    double heap = 0;
-    figures >> heap >> result.seconds;
-    result.heap_mb = heap / (1024 * 1024);
-    result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return result;
+CopyFigures measure(const std::string& operation, const std::filesystem::path& directory) {
+    return measure_in_child({"--run", operation, directory.string()});
 }
 
-void print_row(const char* what, double megabytes, const Measure& m) {
+void print_row(const char* what, double megabytes, const CopyFigures& m) {
     std::printf("%-13s %s %s %s %s %s%s\n", what, fixed(megabytes, 1, 10).c_str(),
                 fixed(m.seconds, 2, 8).c_str(), fixed(megabytes / m.seconds, 1, 10).c_str(),
                 fixed(m.peak_mb, 1, 10).c_str(), fixed(m.heap_mb, 1, 10).c_str(), m.ok ? "" : "  (failed)");
 }
 
 int run(int receipts, const std::filesystem::path& directory) {
-    std::filesystem::path store_directory = directory / "store";
-    std::filesystem::create_directories(store_directory);
-    if (!std::filesystem::exists(store_directory / "brindle.db")) {
-        std::cerr << "Generating the large store with " << receipts << " receipts in " << store_directory
-                  << "...\n";
-        SystemClock clock;
-        auto store = Store::open(store_directory / "brindle.db", clock);
-        fill_large_store(*store, LargeStoreShape{}, clock.now());
-        add_receipts(*store, receipts, clock.now());
-    }
-    Measure backup = measure("backup", directory);
+    ensure_copy_store(directory, receipts);
+    CopyFigures backup = measure("backup", directory);
     double megabytes = static_cast<double>(std::filesystem::file_size(document_file(directory))) / 1e6;
-    Measure restore = measure("restore", directory);
-    Measure restore_over = measure("restore-over", directory);
+    CopyFigures restore = measure("restore", directory);
+    CopyFigures restore_over = measure("restore-over", directory);
 
     std::printf("%-13s %10s %8s %10s %10s %10s\n", "", "MB", "seconds", "MB/s", "peak MB", "heap MB");
     print_row("backup", megabytes, backup);
@@ -197,22 +100,5 @@ int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     if (arguments.size() == 3 && arguments[0] == "--run")
         return brindle::bench::run_operation(arguments[1], arguments[2]);
-    int receipts = 0;
-    std::filesystem::path directory;
-    for (std::size_t i = 0; i + 1 < arguments.size(); i += 2) {
-        if (arguments[i] == "--receipts")
-            receipts = std::atoi(arguments[i + 1].c_str());
-        else if (arguments[i] == "--dir")
-            directory = arguments[i + 1];
-    }
-    bool temporary = directory.empty();
-    if (temporary) {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "brindle-backup-bench-XXXXXX").string();
-        directory = ::mkdtemp(pattern.data());
-    }
-    int status = brindle::bench::run(receipts, directory);
-    if (temporary)
-        std::filesystem::remove_all(directory);
-    return status;
+    return brindle::bench::run_in_bench_directory(arguments, "brindle-backup-bench-", brindle::bench::run);
 }
