@@ -1,5 +1,6 @@
 #include "app/commands.h"
 
+#include "app/display.h"
 #include "core/base/clock.h"
 #include "core/base/failure.h"
 #include "core/exchange/export_document.h"
@@ -99,16 +100,6 @@ void prepare_directory(const std::filesystem::path& directory) {
     if (error)
         throw Failure("Brindle could not create its data directory " + directory.string() + ": " +
                       error.message());
-}
-
-// True when the environment names a display to open a window on (X11 or Wayland).
-bool display_available() {
-    for (const char* name : {"WAYLAND_DISPLAY", "DISPLAY"}) {
-        const char* value = std::getenv(name);
-        if (value && *value)
-            return true;
-    }
-    return false;
 }
 
 // Turns SIGINT and SIGTERM into a wake-up for one waiting thread. The signals are caught rather than

@@ -8,6 +8,8 @@
 // Both are beside this program in the build and in libexec once installed, and take the same
 // arguments; each checks them itself.
 
+#include "app/display.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,15 +19,6 @@
 
 namespace {
 
-bool display_available() {
-    for (const char* name : {"WAYLAND_DISPLAY", "DISPLAY"}) {
-        const char* value = std::getenv(name);
-        if (value && *value)
-            return true;
-    }
-    return false;
-}
-
 // Whether the arguments are only options that take a value, so the window is what is asked for.
 bool asks_for_window(int argc, char** argv) {
     for (int i = 1; i < argc; i += 2) {
@@ -33,7 +26,7 @@ bool asks_for_window(int argc, char** argv) {
         if (!option || i + 1 >= argc)
             return false;
     }
-    return display_available();
+    return brindle::display_available();
 }
 
 // The directory of this program, with its final slash.
