@@ -326,7 +326,8 @@ int import_command(const Arguments& arguments, std::ostream& out) {
                       ". Close it before importing.");
     SystemClock clock;
     auto store = Store::open(store_file(arguments.data_directory), clock);
-    import_store(*store, source, outline);
+    // The directory's lock keeps Brindle out while the store is replaced.
+    import_store(*store, source, outline, StoreUse::sole);
     out << "Imported ";
     print_counts(out, count_records(*store));
     out << std::endl;

@@ -58,8 +58,10 @@ DocumentOutline read_document_outline(const DocumentSource& source);
 void check_export_header(const DocumentOutline& outline);
 
 // Replaces the content of the store with the document read (again) from `source`, as import_store
-// below does, streaming its records: memory stays flat whatever the document's size.
-void import_store(Store& store, const DocumentSource& source, const DocumentOutline& outline);
+// below does, streaming its records: memory stays flat whatever the document's size. `use` says
+// whether anything else may read the store meanwhile (Store::replace_all).
+void import_store(Store& store, const DocumentSource& source, const DocumentOutline& outline,
+                  StoreUse use = StoreUse::shared);
 
 // Replaces the content of the store with the document. All or nothing: the header is checked before
 // anything is touched, then emptying every table, refilling it and repairing the clients (documents

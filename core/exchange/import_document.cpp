@@ -221,19 +221,21 @@ class RowWriter {
 // and repairs the clients, all in one transaction.
 template <typename Feed>
 void replace_content(Store& store, const Json& tables, const std::vector<TableEntryOutline>& entries,
-                     Feed&& feed) {
+                     StoreUse use, Feed&& feed) {
     check_entries(tables, entries);
-    store.replace_all([&](Transaction& transaction) {
-        for (const auto& table : store_tables()) {
-            if (table.name != connections_table)
-                transaction.clear(table.name);
-        }
-        BulkLoad load(transaction);
-        RowWriter writer(transaction, entries);
-        feed(writer);
-        check_row_counts(tables, entries);
-        repair_clients(transaction);
-    });
+    store.replace_all(
+        [&](Transaction& transaction) {
+            for (const auto& table : store_tables()) {
+                if (table.name != connections_table)
+                    transaction.clear(table.name);
+            }
+            BulkLoad load(transaction);
+            RowWriter writer(transaction, entries);
+            feed(writer);
+            check_row_counts(tables, entries);
+            repair_clients(transaction);
+        },
+        use);
 }
 
 Json placeholder(JsonReader::Token token) {
@@ -411,10 +413,10 @@ void check_export_header(const Json& document) {
     check_header_members(document);
 }
 
-void import_store(Store& store, const DocumentSource& source, const DocumentOutline& outline) {
+void import_store(Store& store, const DocumentSource& source, const DocumentOutline& outline, StoreUse use) {
     check_header_members(outline.header);
     const Json& tables = outline.header.at("data").at("tables");
-    replace_content(store, tables, outline.entries, [&](RowWriter& writer) {
+    replace_content(store, tables, outline.entries, use, [&](RowWriter& writer) {
         auto input = source.open();
         JsonReader reader(*input, deepest_document_nesting);
         feed_rows(reader, outline.entries, writer);
@@ -470,7 +472,7 @@ void import_store(Store& store, const Json& document) {
         }
         entries.push_back(std::move(outline));
     }
-    replace_content(store, tables, entries, [&](RowWriter& writer) {
+    replace_content(store, tables, entries, StoreUse::shared, [&](RowWriter& writer) {
         const Json& data_entries = data.at("data");
         for (std::size_t index = 0; index < entries.size(); ++index) {
             if (!imports_rows(entries[index]))

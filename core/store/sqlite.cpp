@@ -36,7 +36,7 @@ Database Database::open(const std::filesystem::path& file, OpenMode mode) {
     if (rc != SQLITE_OK)
         throw Error(raw ? sqlite3_errmsg(raw) : "out of memory", rc);
     sqlite3_extended_result_codes(raw, 1);
-    sqlite3_busy_timeout(raw, 10000);
+    sqlite3_busy_timeout(raw, busy_timeout_ms);
     sqlite3_create_collation(raw, "utf16", SQLITE_UTF8, nullptr, compare_as_utf16);
     return db;
 }

@@ -24,6 +24,9 @@ struct StatementFinalizer {
 
 enum class OpenMode { read_write_create, read_only };
 
+// How long a statement waits for another connection's lock before failing.
+constexpr int busy_timeout_ms = 10000;
+
 // An open SQLite connection with the store's collation registered.
 class Database {
   public:

@@ -517,20 +517,53 @@ void Store::announce(const std::set<std::string>& tables) {
     m_changes.publish(Change{tables, false});
 }
 
-void Store::replace_all(const std::function<void(Transaction&)>& function) {
+namespace {
+
+// Sets the journal mode unless another connection has the store open, without waiting for one;
+// answers whether the mode is now `mode`.
+bool switch_journal(sqlite::Database& db, std::string_view mode) {
+    sqlite3_busy_timeout(db.handle(), 0);
+    bool switched = false;
+    try {
+        sqlite::Statement statement(db, "PRAGMA journal_mode = " + std::string(mode));
+        switched = statement.step() && statement.column_text(0) == mode;
+    } catch (const sqlite::Error&) {
+        // Another connection holds the store: the mode stays as it was.
+    }
+    sqlite3_busy_timeout(db.handle(), sqlite::busy_timeout_ms);
+    return switched;
+}
+
+} // namespace
+
+void Store::replace_all(const std::function<void(Transaction&)>& function, StoreUse use) {
     std::set<std::string> names;
     for (const auto& table : store_tables())
         names.emplace(table.name);
     {
         std::unique_lock lock(m_mutex);
-        begin(Access::read_write);
-        Transaction transaction(m_db, names, Access::read_write);
-        try {
-            function(transaction);
-            commit();
-        } catch (...) {
-            rollback();
-            throw;
+        auto replace = [&] {
+            begin(Access::read_write);
+            Transaction transaction(m_db, names, Access::read_write);
+            try {
+                function(transaction);
+                commit();
+            } catch (...) {
+                rollback();
+                throw;
+            }
+        };
+        if (use == StoreUse::sole && switch_journal(m_db, "delete")) {
+            // Back to the write-ahead log however the replacement ends (the next open sets it too).
+            try {
+                replace();
+            } catch (...) {
+                switch_journal(m_db, "wal");
+                throw;
+            }
+            switch_journal(m_db, "wal");
+        } else {
+            replace();
         }
     }
     m_changes.publish(Change{names, true});

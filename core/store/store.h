@@ -25,6 +25,12 @@ using Key = Json;
 
 enum class Access { read_only, read_write };
 
+// Whether other connections may use the store while all of it is replaced. `sole` is for a program
+// that holds the store alone (a command-line import): the new content is then written through a
+// rollback journal, each page once, instead of to the write-ahead log and again at its checkpoint.
+// Should another connection have the store open after all, the log is kept.
+enum class StoreUse { shared, sole };
+
 // The operations on the tables a transaction was opened over. Records are decoded JSON objects that
 // carry their own key in `id`. Using a table outside the transaction's set is a programming error.
 class Transaction {
@@ -113,7 +119,7 @@ class Store {
 
     // Replaces the content of every table through `function` in one transaction and announces the
     // whole store as replaced.
-    void replace_all(const std::function<void(Transaction&)>& function);
+    void replace_all(const std::function<void(Transaction&)>& function, StoreUse use = StoreUse::shared);
 
     // A reader over a consistent state of the store that does not hold up writers; for long reads.
     class Snapshot {

@@ -217,6 +217,38 @@ TEST_F(StoreTest, SnapshotSeesOneStateWhileWritesGoOn) {
     EXPECT_FALSE(snapshot->transaction().each_stored("clients", last, 10, [](std::string_view) {}));
 }
 
+// A replacement by a program that holds the store alone goes back to the write-ahead log when it
+// ends, and one made while another connection reads keeps the log, so that reader keeps its state.
+TEST_F(StoreTest, ASoleReplacementEndsInTheLogAndLeavesOtherReadersTheirState) {
+    auto journal_mode = [&] {
+        auto db = sqlite::Database::open(directory / "brindle.db", sqlite::OpenMode::read_only);
+        sqlite::Statement statement(db, "PRAGMA journal_mode");
+        statement.step();
+        return std::string(statement.column_text(0));
+    };
+    auto replace_with = [&](const std::string& id) {
+        store->replace_all(
+            [&](Transaction& t) {
+                t.clear("clients");
+                t.add("clients", client(id, id));
+            },
+            StoreUse::sole);
+    };
+    replace_with("alone");
+    EXPECT_EQ(ids(store->read({"clients"}, [](Transaction& t) { return t.all("clients"); })),
+              std::vector<std::string>{"alone"});
+    EXPECT_EQ(journal_mode(), "wal");
+    EXPECT_THROW(store->replace_all([](Transaction&) { throw Failure("refused"); }, StoreUse::sole), Failure);
+    EXPECT_EQ(journal_mode(), "wal");
+
+    auto snapshot = store->snapshot();
+    replace_with("beside a reader");
+    EXPECT_EQ(ids(snapshot->transaction().all("clients")), std::vector<std::string>{"alone"});
+    EXPECT_EQ(ids(store->read({"clients"}, [](Transaction& t) { return t.all("clients"); })),
+              std::vector<std::string>{"beside a reader"});
+    EXPECT_EQ(journal_mode(), "wal");
+}
+
 // A statement prepared again reuses the last one of the same text: it must start afresh, without
 // the earlier bindings, and an earlier use left half-read must not hold the connection's snapshot.
 TEST(StatementReuse, AReusedStatementStartsAfreshAndSeesLaterWrites) {
