@@ -1,4 +1,4 @@
-import { ApiError, request, toApiError } from "./client";
+import { ApiError, request, toApiError, uploadFile } from "./client";
 import type { FilterOption } from "./log";
 
 // The expenses home, the expense form and the expense history. The server
@@ -153,27 +153,18 @@ export async function deleteExpense(id: string, date: string): Promise<void> {
  * the form shows ("Failed to process image", or why the file is too large).
  */
 export async function makeReceipt(file: Blob): Promise<Receipt> {
-  let response: Response;
   try {
-    response = await fetch("/api/expenses/receipt", {
-      method: "POST",
-      credentials: "same-origin",
-      headers: {
-        Accept: "application/json",
-        "Content-Type": "application/octet-stream",
-      },
-      body: file,
-    });
+    return await uploadFile<Receipt>("/api/expenses/receipt", file);
   } catch (error) {
-    throw toApiError(error);
+    const failure = toApiError(error);
+    // An answer without the server's own words says what the form tried.
+    if (failure.code.startsWith("http_")) {
+      throw new ApiError(
+        failure.code,
+        "Failed to process image",
+        failure.status,
+      );
+    }
+    throw failure;
   }
-  const answer: unknown = await response.json().catch(() => undefined);
-  if (response.ok) return answer as Receipt;
-  const failure = (answer as { error?: { code?: string; message?: string } })
-    ?.error;
-  throw new ApiError(
-    failure?.code ?? "http_" + response.status,
-    failure?.message ?? "Failed to process image",
-    response.status,
-  );
 }
