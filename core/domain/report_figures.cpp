@@ -152,6 +152,7 @@ void read_invoices(Transaction& transaction, const FinancialYear& year, Lookups&
     Query query;
     query.where = within("issuedAt", year);
     query.order_by = "issuedAt";
+    query.only = {"id", "number", "clientId", "status", "issuedAt", "dueAt", "paidAt", "lineItems"};
     auto invoices = transaction.select("invoices", query);
 
     MonthSums<StatusAmounts> months(year);
@@ -347,6 +348,7 @@ YearSnapshot sa103_figures(Transaction& transaction, const FinancialYear& year) 
     Query paid;
     paid.where = within("paidAt", year);
     paid.where.insert(paid.where.begin(), Condition::equals("status", "paid"));
+    paid.only = {"lineItems"};
     for (const auto& invoice : transaction.select("invoices", paid)) {
         auto lines = invoice.find("lineItems");
         if (lines != invoice.end())
@@ -374,11 +376,21 @@ ReportFigures report_figures(Transaction& transaction, const FinancialYear& year
     read_invoices(transaction, year, lookups, figures);
 
     BillingReader billing(year, lookups, figures, rows, settings.detailed_entry_status);
-    Query dated;
-    dated.where = within("date", year);
-    for (const auto& entry : transaction.select("timeEntries", dated))
+    // Only the members the billing figures (and rows, when asked for) read: a year holds thousands of
+    // entries.
+    Query time;
+    time.where = within("date", year);
+    time.only = {"clientId", "date", "invoiceId", "minutes", "rateInPence", "expenses"};
+    Query mileage;
+    mileage.where = within("date", year);
+    mileage.only = {"clientId", "date", "invoiceId", "miles"};
+    if (rows == EntryRows::include) {
+        time.only.push_back("description");
+        mileage.only.push_back("description");
+    }
+    for (const auto& entry : transaction.select("timeEntries", time))
         billing.time_entry(entry);
-    for (const auto& entry : transaction.select("mileageEntries", dated))
+    for (const auto& entry : transaction.select("mileageEntries", mileage))
         billing.mileage_entry(entry);
     billing.finish();
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -26,15 +27,142 @@ class TextParser {
 
     Json parse() {
         Json value = parse_value(0);
-        skip_space();
-        if (m_at != m_end)
-            fail("text after the value");
+        finish();
         return value;
     }
 
+    Json parse_members(const std::function<bool(std::string_view)>& wanted,
+                       const std::function<bool(std::string_view)>& wanted_type) {
+        if (next_character("a missing value") != '{')
+            return parse();
+        Json object = parse_object_members(wanted, &wanted_type);
+        finish();
+        return object;
+    }
+
   private:
+    // An object with only the members `wanted` accepts; with `wanted_type`, the member "$types"
+    // (an object) keeps only the paths `wanted_type` accepts.
+    Json parse_object_members(const std::function<bool(std::string_view)>& wanted,
+                              const std::function<bool(std::string_view)>* wanted_type) {
+        ++m_at;
+        Json object(Json::value_t::object);
+        auto& members = object.get_ref<Json::object_t&>();
+        members.reserve(8);
+        if (next_character("an unclosed object") == '}') {
+            ++m_at;
+        } else {
+            std::string name;
+            while (true) {
+                if (next_character("an unclosed object") != '"')
+                    fail("a member without a quoted name");
+                ++m_at;
+                name.clear();
+                read_string(name);
+                if (next_character("an unclosed object") != ':')
+                    fail("a member name without a colon");
+                ++m_at;
+                bool types = wanted_type && name == "$types" && next_character("a missing value") == '{';
+                if (types || wanted(name)) {
+                    Json value = types ? parse_object_members(*wanted_type, nullptr) : parse_value(1);
+                    auto same = members.begin();
+                    while (same != members.end() && same->first != name)
+                        ++same;
+                    if (same == members.end())
+                        members.emplace_back(name, std::move(value));
+                    else
+                        same->second = std::move(value);
+                } else {
+                    skip_value(1);
+                }
+                char after = next_character("an unclosed object");
+                ++m_at;
+                if (after == '}')
+                    break;
+                if (after != ',')
+                    fail("members not separated by commas");
+            }
+        }
+        return object;
+    }
+
     [[noreturn]] static void fail(std::string_view what) {
         throw JsonTextError("not a JSON text: " + std::string(what));
+    }
+
+    void finish() {
+        skip_space();
+        if (m_at != m_end)
+            fail("text after the value");
+    }
+
+    // Passes over one value, checking its structure but building nothing; the text of its strings
+    // is not checked.
+    void skip_value(int depth) {
+        switch (next_character("a missing value")) {
+        case '{':
+        case '[': {
+            if (depth + 1 > deepest_nesting)
+                fail("nesting too deep");
+            char close = *m_at == '{' ? '}' : ']';
+            bool object = close == '}';
+            ++m_at;
+            if (next_character("an unclosed object or array") == close) {
+                ++m_at;
+                return;
+            }
+            while (true) {
+                if (object) {
+                    if (next_character("an unclosed object") != '"')
+                        fail("a member without a quoted name");
+                    ++m_at;
+                    skip_string();
+                    if (next_character("an unclosed object") != ':')
+                        fail("a member name without a colon");
+                    ++m_at;
+                }
+                skip_value(depth + 1);
+                char after = next_character("an unclosed object or array");
+                ++m_at;
+                if (after == close)
+                    return;
+                if (after != ',')
+                    fail("members or elements not separated by commas");
+            }
+        }
+        case '"':
+            ++m_at;
+            skip_string();
+            return;
+        case 't':
+            expect_word("true");
+            return;
+        case 'f':
+            expect_word("false");
+            return;
+        case 'n':
+            expect_word("null");
+            return;
+        default:
+            parse_number();
+        }
+    }
+
+    // Passes the rest of a string whose opening quote has been passed.
+    void skip_string() {
+        while (true) {
+            const void* found = std::memchr(m_at, '"', static_cast<std::size_t>(m_end - m_at));
+            if (!found)
+                fail("an unclosed string");
+            const char* quote = static_cast<const char*>(found);
+            // The quote ends the string unless an odd number of backslashes stands before it.
+            const char* back = quote;
+            while (back != m_at && back[-1] == '\\')
+                --back;
+            m_at = quote + 1;
+            if ((quote - back) % 2 == 0)
+                return;
+        }
     }
 
     void skip_space() {
@@ -350,6 +478,11 @@ class TextParser {
 
 Json parse_json_text(std::string_view text) {
     return TextParser(text).parse();
+}
+
+Json parse_json_members(std::string_view text, const std::function<bool(std::string_view)>& wanted,
+                        const std::function<bool(std::string_view)>& wanted_type) {
+    return TextParser(text).parse_members(wanted, wanted_type);
 }
 
 } // namespace brindle

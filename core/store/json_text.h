@@ -2,6 +2,7 @@
 
 #include "core/store/value.h"
 
+#include <functional>
 #include <stdexcept>
 #include <string_view>
 
@@ -20,5 +21,12 @@ class JsonTextError : public std::runtime_error {
 // by member (which copies every member already read) and reads plain text without a copy per byte.
 // Strict: UTF-8 only, no NUL byte, nothing but white space after the value, no infinite number.
 Json parse_json_text(std::string_view text);
+
+// Parses a JSON text whose value is an object, building only the members whose names `wanted`
+// accepts; the others are passed over, their structure checked but not the text of their strings.
+// A member "$types" whose value is an object keeps only the members `wanted_type` accepts. Any other
+// value is parsed whole.
+Json parse_json_members(std::string_view text, const std::function<bool(std::string_view)>& wanted,
+                        const std::function<bool(std::string_view)>& wanted_type);
 
 } // namespace brindle

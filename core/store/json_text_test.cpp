@@ -101,4 +101,36 @@ TEST(JsonText, RefusesWhatIsNotStrictJson) {
     EXPECT_THROW(parse_json_text(std::string(300, '[') + std::string(300, ']')), JsonTextError);
 }
 
+TEST(JsonText, BuildsOnlyTheMembersAskedFor) {
+    auto wanted = [](std::string_view name) { return name == "a" || name == "$types"; };
+    auto wanted_type = [](std::string_view path) { return path.substr(0, 2) == "a."; };
+    struct Case {
+        std::string text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {R"({"skip":"a \"quoted\" \\","a":1})", R"({"a":1})"},
+        {R"({"skip":"ends in a backslash \\","a":[1,{"b":"x"}],"z":{"a":[true,false,null,-1.5e3]}})",
+         R"({"a":[1,{"b":"x"}]})"},
+        {R"({ "a" : 1 , "b" : [ ] , "a" : 2 })", R"({"a":2})"},
+        {R"({"a":{"t":1},"$types":{"a.t":"date","other.t":"date"}})",
+         R"({"a":{"t":1},"$types":{"a.t":"date"}})"},
+        {R"({"$types":true,"a":0})", R"({"$types":true,"a":0})"},
+        {R"({"b":"\u00e9\ud83d\ude00 £"})", "{}"},
+        {"{}", "{}"},
+        {"[1,2]", "[1,2]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(parse_json_members(c.text, wanted, wanted_type).dump(), c.expected);
+    }
+    for (const std::string& text : std::vector<std::string>{
+             R"({"skip":"open,"a":1})", R"({"skip":[1 2],"a":1})", R"({"skip":{"x" 1},"a":1})",
+             R"({"skip":tru,"a":1})", R"({"skip":01,"a":1})", R"({"a":1} x)", R"({"a":1)",
+             "{\"skip\":" + std::string(300, '[') + std::string(300, ']') + "}"}) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW(parse_json_members(text, wanted, wanted_type), JsonTextError);
+    }
+}
+
 } // namespace brindle

@@ -81,6 +81,9 @@ struct Query {
     Order ties = Order::ascending; // the key order of records equal in `order_by`
     // Members left out of the records read (large ones a list does not show); count() ignores it.
     std::vector<std::string> omit;
+    // When given, the only members of the records read: the others are passed over unbuilt, for
+    // reading a few figures from many records. count() ignores it.
+    std::vector<std::string> only;
 };
 
 // The SQL text of a query over one table, with a `?` for each parameter, and the parameters in order.

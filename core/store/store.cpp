@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <stdexcept>
@@ -52,10 +53,48 @@ Json read_record(std::string_view doc) {
     return decode_record(parse_json_text(doc));
 }
 
-std::vector<Json> read_all(sqlite::Statement& statement, int doc_column = 1) {
+// The member a key path of "$types" starts in ("emailLog.0.sentAt": "emailLog"), unescaped.
+std::string first_member_of(std::string_view path) {
+    std::string name;
+    for (std::size_t i = 0; i < path.size() && path[i] != '.'; ++i) {
+        if (path[i] == '~' && i + 1 < path.size())
+            name += path[++i] == '1' ? '.' : '~';
+        else
+            name += path[i];
+    }
+    return name;
+}
+
+// The record with only the named members (those it has), the others passed over rather than built.
+Json read_record(std::string_view doc, const std::vector<std::string>& members) {
+    if (members.empty())
+        return read_record(doc);
+    auto named = [&](std::string_view name) {
+        for (const auto& member : members)
+            if (member.size() == name.size() && std::memcmp(member.data(), name.data(), name.size()) == 0)
+                return true;
+        return false;
+    };
+    Json record = parse_json_members(
+        doc, [&](std::string_view name) { return named(name) || name == "$" || name == "$types"; },
+        [&](std::string_view path) { return named(first_member_of(path)); });
+    if (!record.is_object() || record.contains("$")) {
+        // A record with a member "$" of its own, or written wrapped: read whole, then keep the members.
+        Json whole = read_record(doc);
+        Json kept(Json::value_t::object);
+        for (auto& [name, value] : whole.items())
+            if (named(name))
+                kept[name] = std::move(value);
+        return kept;
+    }
+    return decode_record(std::move(record));
+}
+
+std::vector<Json> read_all(sqlite::Statement& statement, int doc_column = 1,
+                           const std::vector<std::string>& members = {}) {
     std::vector<Json> records;
     while (statement.step())
-        records.push_back(read_record(statement.column_text(doc_column)));
+        records.push_back(read_record(statement.column_text(doc_column), members));
     return records;
 }
 
@@ -73,7 +112,8 @@ struct KeyPlace {
 };
 
 // The records of `SELECT id, doc`, sorted by key.
-std::vector<Json> read_all_in_key_order(sqlite::Statement& statement) {
+std::vector<Json> read_all_in_key_order(sqlite::Statement& statement,
+                                        const std::vector<std::string>& members) {
     std::vector<std::pair<KeyPlace, Json>> rows;
     while (statement.step()) {
         KeyPlace key;
@@ -82,7 +122,7 @@ std::vector<Json> read_all_in_key_order(sqlite::Statement& statement) {
             key.text = statement.column_text(0);
         else
             key.number = statement.column_int(0);
-        rows.emplace_back(std::move(key), read_record(statement.column_text(1)));
+        rows.emplace_back(std::move(key), read_record(statement.column_text(1), members));
     }
     auto by_key = [](const auto& a, const auto& b) { return a.first < b.first; };
     if (!std::is_sorted(rows.begin(), rows.end(), by_key))
@@ -293,7 +333,8 @@ std::vector<Json> Transaction::select(std::string_view table, const Query& query
     QuerySql sql = select_sql(table, query, whole_in_key_order ? KeyOrder::by_caller : KeyOrder::in_sql);
     sqlite::Statement statement(m_db, sql.text);
     bind_parameters(statement, sql.parameters);
-    return whole_in_key_order ? read_all_in_key_order(statement) : read_all(statement);
+    return whole_in_key_order ? read_all_in_key_order(statement, query.only)
+                              : read_all(statement, 1, query.only);
 }
 
 std::int64_t Transaction::count(std::string_view table, const Query& query) {

@@ -133,6 +133,38 @@ TEST_F(StoreTest, IndexQueries) {
     });
 }
 
+TEST_F(StoreTest, SelectReadsOnlyTheMembersAskedFor) {
+    Json sent = Json::array({Json{{"sentAt", instant_value(500)}, {"to", "a@example.com"}}});
+    std::vector<Json> records = {
+        with(entry("plain", "c1", 100), Json{{"emailLog", sent}, {"createdAt", instant_value(7)}}),
+        // Members that need the wrapped form or clash with its names.
+        with(entry("own-types", "c1", 200), Json{{"$types", "mine"}}),
+        with(entry("dollar", "c1", 300), Json{{"$", 1}, {"gap", undefined_value()}}),
+    };
+    store->write({"timeEntries"}, [&](Transaction& t) { t.add_many("timeEntries", records); });
+    store->read({"timeEntries"}, [&](Transaction& t) {
+        Query query;
+        query.only = {"id", "date", "emailLog", "gap", "$types"};
+        auto read = t.select("timeEntries", query);
+        auto whole = t.select("timeEntries", Query{});
+        ASSERT_EQ(read.size(), 3u);
+        for (std::size_t i = 0; i < read.size(); ++i) {
+            Json expected(Json::value_t::object);
+            for (const auto& [name, value] : whole[i].items())
+                if (std::find(query.only.begin(), query.only.end(), name) != query.only.end())
+                    expected[name] = value;
+            EXPECT_EQ(read[i], expected) << read[i].dump();
+        }
+        // In key order: "dollar", "own-types", "plain".
+        EXPECT_TRUE(is_undefined(read[0]["gap"]));
+        EXPECT_FALSE(read[0].contains("$"));
+        EXPECT_EQ(read[1]["$types"], "mine");
+        EXPECT_EQ(instant_of(read[2]["date"]), 100);
+        EXPECT_EQ(instant_of(read[2]["emailLog"][0]["sentAt"]), 500);
+        EXPECT_FALSE(read[2].contains("clientId"));
+    });
+}
+
 // Statistics keep up with a growing store: the tables used since opening are analysed again when the
 // store closes.
 TEST_F(StoreTest, PlannerStatisticsAreKeptUpWhenTheStoreCloses) {
