@@ -14,9 +14,22 @@
 #include "server/store_host.h"
 #include "server/store_safety.h"
 
+#include <malloc.h>
+
 namespace brindle {
 
 namespace {
+
+// A view over a year of records builds and frees several megabytes of small values, each request on
+// whichever worker thread takes it. By default the allocator hands freed memory back to the system as
+// soon as a few hundred kilobytes are free, so the next such view grows its arena again page by page,
+// which took a third of a report's time. Freed memory is kept up to a bound instead.
+void keep_freed_memory_for_views() {
+    constexpr int kept_bytes = 32 * 1024 * 1024;
+    constexpr int mapped_from_bytes = 4 * 1024 * 1024; // larger blocks are mapped, and unmapped when freed
+    mallopt(M_TRIM_THRESHOLD, kept_bytes);
+    mallopt(M_MMAP_THRESHOLD, mapped_from_bytes);
+}
 
 Json change_event_data(const Change& change) {
     Json tables = Json::array();
@@ -120,6 +133,7 @@ BrindleServer::~BrindleServer() = default;
 
 int BrindleServer::start() {
     auto& impl = *m_impl;
+    keep_freed_memory_for_views();
     // The store is created private before SQLite opens it; should that fail, opening the store fails
     // too and the page shows why.
     std::error_code error;

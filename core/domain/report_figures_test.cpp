@@ -193,6 +193,10 @@ TEST_F(Reports, ScreenShowsLossAsBox22InRed) {
     EXPECT_TRUE(view["billingDetail"].is_null());
     view = reports_view(*store, clock.now(), {"2024/25", false, EntryRows::omit});
     EXPECT_EQ(view["invoiceDetail"]["countLine"], "1 invoice");
+    view = reports_view(*store, clock.now(), {"2024/25", true, EntryRows::omit, false});
+    EXPECT_TRUE(view["invoiceDetail"].is_null());
+    EXPECT_EQ(view["income"],
+              reports_view(*store, clock.now(), {"2024/25", true, EntryRows::omit})["income"]);
 }
 
 TEST_F(Reports, YearsOffered) {

@@ -306,7 +306,9 @@ Json reports_view(Store& store, Instant now, const ReportsRequest& request) {
                     {"year", std::move(year)},
                     {"income", income_json(figures.income)},
                     {"billing", billing_json(figures.billing, figures.mileage_rate_in_pence)},
-                    {"invoiceDetail", invoice_table_json(figures, !request.include_unpaid, screen_style)},
+                    {"invoiceDetail", request.invoice_rows
+                                          ? invoice_table_json(figures, !request.include_unpaid, screen_style)
+                                          : Json(nullptr)},
                     {"billingDetail", request.entries == EntryRows::include
                                           ? entry_table_json(figures, screen_style)
                                           : Json(nullptr)},

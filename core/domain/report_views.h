@@ -15,6 +15,7 @@ struct ReportsRequest {
     std::string year;           // a label; the newest offered year when empty or not offered
     bool include_unpaid = true; // "Include unpaid": every status, or paid invoices only
     EntryRows entries = EntryRows::omit;
+    bool invoice_rows = true; // the Invoice Detail rows (null in the view without them)
 };
 
 // The reports screen: the years offered, then the six sections of the selected year, every figure as

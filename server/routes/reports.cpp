@@ -46,7 +46,8 @@ ReportLink link_in(const http::Request& request) {
 // GET  /api/reports?year=2024/25&unpaid=1&entries=1   the screen's view of one year (the newest offered
 //                                                     when `year` is absent or not offered); `unpaid`
 //                                                     "1" or absent lists every invoice, else paid only;
-//                                                     `entries=1` adds the Billing Detail rows
+//                                                     `entries=1` adds the Billing Detail rows;
+//                                                     `invoices=0` leaves out the Invoice Detail rows
 // GET  /api/reports/print?type=&fy=&fm=&fd=&paidOnly=  a printable report; 400 for an unknown type or a
 //                                                     link naming no year
 // GET  /api/reports/invoices.csv?year=&unpaid=        the Invoice Detail rows as "invoices-2025-26.csv"
@@ -61,6 +62,7 @@ void add_report_routes(RouteTable& routes, ApiContext& context) {
         wanted.include_unpaid = request.query_value("unpaid").value_or("1") == "1";
         wanted.entries =
             request.query_value("entries").value_or("") == "1" ? EntryRows::include : EntryRows::omit;
+        wanted.invoice_rows = request.query_value("invoices").value_or("1") != "0";
         return reports_view(store, store.clock().now(), wanted);
     });
 

@@ -149,7 +149,8 @@ export interface ReportsView {
   };
   income: IncomeSummary;
   billing: BillingSummary;
-  invoiceDetail: InvoiceDetail;
+  /** null unless asked for (`invoiceDetail`). */
+  invoiceDetail: InvoiceDetail | null;
   /** Only when asked for (the section is open). */
   billingDetail: BillingDetail | null;
   tax: TaxSummary;
@@ -172,6 +173,7 @@ export interface ReportsQuery {
   year: string;
   includeUnpaid: boolean;
   billingDetail: boolean;
+  invoiceDetail: boolean;
 }
 
 function reportsQuery(query: ReportsQuery): URLSearchParams {
@@ -179,6 +181,7 @@ function reportsQuery(query: ReportsQuery): URLSearchParams {
   if (query.year !== "") search.set("year", query.year);
   search.set("unpaid", query.includeUnpaid ? "1" : "0");
   if (query.billingDetail) search.set("entries", "1");
+  if (!query.invoiceDetail) search.set("invoices", "0");
   return search;
 }
 

@@ -11,7 +11,7 @@ export function InvoiceDetailSection({
   onIncludeUnpaid,
   exportControl,
 }: {
-  detail: InvoiceDetail;
+  detail: InvoiceDetail | null;
   printPath: string;
   includeUnpaid: boolean;
   onIncludeUnpaid: (on: boolean) => void;
@@ -32,7 +32,9 @@ export function InvoiceDetailSection({
           />
         </label>
       </ReportDetailControls>
-      {detail.rows.length === 0 ? (
+      {detail === null ? (
+        <p className="report-empty">Loading…</p>
+      ) : detail.rows.length === 0 ? (
         <p className="report-empty">No invoices in this period</p>
       ) : (
         <ReportDetailTable countLine={detail.countLine}>

@@ -48,7 +48,13 @@ export function ReportsScreen() {
   });
   const [reopenText, setReopenText] = useState("");
 
-  const wanted = { year, includeUnpaid, billingDetail: open.entryList };
+  // The two detail tables are asked for only while their sections are open.
+  const wanted = {
+    year,
+    includeUnpaid,
+    billingDetail: open.entryList,
+    invoiceDetail: open.invoiceList,
+  };
   const { data, error } = useLiveView(() => getReports(wanted), reportTables, {
     query: JSON.stringify(wanted),
   });
