@@ -4,6 +4,7 @@
 #include "core/base/clock.h"
 #include "core/base/failure.h"
 #include "core/exchange/export_document.h"
+#include "core/media/receipt_helper.h"
 #include "core/store/data_directory.h"
 #include "core/store/store.h"
 #include "server/brindle_server.h"
@@ -150,7 +151,7 @@ int serve(const Arguments& arguments, std::ostream& out) {
     StopSignals stop_signals;
 
     SystemClock clock;
-    BrindleServer server(ServerOptions{arguments.data_directory, arguments.port}, clock);
+    BrindleServer server(server_options(arguments.data_directory, arguments.port), clock);
     start_server(server);
     std::thread waiter([&] {
         stop_signals.wait();
@@ -350,6 +351,14 @@ void start_server(BrindleServer& server) {
     } catch (const std::runtime_error& error) {
         throw Failure(std::string("Brindle could not start its server: ") + error.what());
     }
+}
+
+ServerOptions server_options(const std::filesystem::path& directory, int port) {
+    std::error_code error;
+    std::filesystem::path filter =
+        std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / "brindle-cli";
+    return ServerOptions{directory, port,
+                         [filter](std::string_view file) { return make_receipt_image_in(filter, file); }};
 }
 
 int run_command_line(const std::vector<std::string>& list, std::ostream& out, std::ostream& err) {

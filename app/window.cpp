@@ -16,7 +16,7 @@ int open_window(const WindowRequest& request) {
     auto lock = lock_data_directory(request.data_directory);
     std::signal(SIGPIPE, SIG_IGN);
     SystemClock clock;
-    BrindleServer server(ServerOptions{request.data_directory, request.port}, clock);
+    BrindleServer server(server_options(request.data_directory, request.port), clock);
     // The store opens and the server binds while the window system starts.
     auto starting = std::async(std::launch::async, [&] { start_server(server); });
     std::optional<DesktopHost> host;

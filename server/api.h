@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/failure.h"
+#include "core/media/receipt_image.h"
 #include "core/store/value.h"
 #include "server/http/http_server.h"
 
@@ -23,6 +24,7 @@ struct ApiContext {
     EventHub& events;
     Preferences& preferences;
     EditLease& lease; // the process's one edit lease
+    const ReceiptMaker& make_receipt_image;
 };
 
 // Declares the routes of the API. Each resource adds its own in server/routes/<resource>.cpp.

@@ -82,7 +82,7 @@ struct BrindleServer::Impl {
                      else
                          events.publish({"change", change_event_data(change).dump()});
                  }),
-          context{stores, events, preferences, lease},
+          context{stores, events, preferences, lease, options.make_receipt_image},
           audit(audit_store_file(this->options.data_directory), clock),
           safety(this->options.data_directory, preferences, audit, clock) {}
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/clock.h"
+#include "core/media/receipt_image.h"
 
 #include <filesystem>
 #include <memory>
@@ -11,6 +12,9 @@ namespace brindle {
 struct ServerOptions {
     std::filesystem::path data_directory;
     int port = 0; // 0 lets the system choose
+    // Makes a receipt from a picked image file; without one, every upload fails with the form's
+    // "Failed to process image".
+    ReceiptMaker make_receipt_image;
 };
 
 // The local server: the API, the event stream and the interface, on 127.0.0.1 only.

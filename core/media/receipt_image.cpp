@@ -3,8 +3,10 @@
 #include "core/base/failure.h"
 
 #include <cmath>
+#include <istream>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <vips/vips.h>
 
 namespace brindle {
@@ -167,6 +169,27 @@ ReceiptImage make_receipt_image(std::string_view file) {
     receipt.height = vips_image_get_height(image.get());
     receipt.data_url = "data:image/jpeg;base64," + base64(jpeg, jpeg_size);
     return receipt;
+}
+
+int run_receipt_filter(std::istream& in, std::ostream& out) {
+    std::string file;
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        file.append(buffer, static_cast<std::size_t>(in.gcount()));
+        if (file.size() > largest_receipt_bytes)
+            break;
+    }
+    try {
+        ReceiptImage receipt = make_receipt_image(file);
+        out << std::to_string(receipt.width) << ' ' << std::to_string(receipt.height) << '\n'
+            << receipt.data_url;
+    } catch (const Failure& failure) {
+        out << failure.what();
+        out.flush();
+        return receipt_refused_status;
+    }
+    out.flush();
+    return out ? 0 : 1;
 }
 
 } // namespace brindle

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 
@@ -31,6 +33,17 @@ struct ReceiptImage {
 // its metadata. A file over the limits, or one that cannot be decoded, fails with the message the
 // form shows (kind `invalid`).
 ReceiptImage make_receipt_image(std::string_view file);
+
+// What makes receipts for the server: make_receipt_image itself, or the same in a child process.
+using ReceiptMaker = std::function<ReceiptImage(std::string_view file)>;
+
+// The exit status of run_receipt_filter for a file it refuses, its message on the output.
+inline constexpr int receipt_refused_status = 3;
+
+// The receipt filter, run as a command (receipt_helper.h): reads a picked image file from `in` and
+// writes "WIDTH HEIGHT\n" and the receipt's data URL to `out`, answering 0; for a file it refuses
+// (make_receipt_image's failures), writes the message and answers receipt_refused_status.
+int run_receipt_filter(std::istream& in, std::ostream& out);
 
 // The height a receipt of the upright size `width` × `height` is stored at.
 int receipt_height(int width, int height);

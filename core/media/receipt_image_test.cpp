@@ -4,6 +4,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sstream>
 #include <vector>
 #include <vips/vips.h>
 
@@ -185,6 +186,21 @@ TEST_F(ReceiptImages, RefusesWhatCannotBeDecodedOrIsTooLarge) {
         EXPECT_EQ(refusal(c.file), c.message) << c.name;
     // A file of exactly the limit is decoded (and here refused only as not an image).
     EXPECT_EQ(refusal(std::string(largest_receipt_bytes, ' ')), receipt_unreadable_message);
+}
+
+// The filter command writes what make_receipt_image makes, or the message of what it refuses.
+TEST_F(ReceiptImages, TheFilterWritesTheReceiptOrTheRefusal) {
+    std::string jpeg = jpeg_with_orientation(1600, 900, 1);
+    std::istringstream in(jpeg);
+    std::ostringstream out;
+    ASSERT_EQ(run_receipt_filter(in, out), 0);
+    ReceiptImage made = make_receipt_image(jpeg);
+    EXPECT_EQ(out.str(), "1200 675\n" + made.data_url);
+
+    std::istringstream text("not an image");
+    std::ostringstream refused;
+    EXPECT_EQ(run_receipt_filter(text, refused), receipt_refused_status);
+    EXPECT_EQ(refused.str(), receipt_unreadable_message);
 }
 
 } // namespace

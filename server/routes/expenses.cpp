@@ -66,8 +66,10 @@ void add_expense_routes(RouteTable& routes, ApiContext& context) {
     // The file is decoded here, not in the page, so every receipt is made by one pipeline.
     routes.body_limit("/api/expenses/receipt", largest_receipt_bytes,
                       std::string(receipt_file_too_large_message));
-    routes.json("POST", "/api/expenses/receipt", [](const http::Request& request) {
-        ReceiptImage receipt = make_receipt_image(request.body);
+    routes.json("POST", "/api/expenses/receipt", [&context](const http::Request& request) {
+        if (!context.make_receipt_image)
+            throw Failure(std::string(receipt_unreadable_message), FailureKind::invalid);
+        ReceiptImage receipt = context.make_receipt_image(request.body);
         return Json{
             {"dataUrl", std::move(receipt.data_url)}, {"width", receipt.width}, {"height", receipt.height}};
     });
