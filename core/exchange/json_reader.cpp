@@ -497,14 +497,19 @@ Json JsonReader::read_value(Token first, int deepest, std::string_view too_deep)
     case Token::begin_object: {
         if (deepest <= 0)
             throw Failure(std::string(too_deep));
-        Json object = Json::object();
-        // Members are appended in order; an ordered object's own insertion would look each name up.
-        auto& members = *object.get_ptr<Json::object_t*>();
+        const std::size_t first = m_members.size();
         std::string name;
         while (next_member(name)) {
             Json value = read_value(next(), deepest - 1, too_deep);
-            members.emplace_back(std::move(name), std::move(value));
+            m_members.emplace_back(std::move(name), std::move(value));
         }
+        // Members are appended in order; an ordered object's own insertion would look each name up.
+        Json object = Json::object();
+        auto& members = *object.get_ptr<Json::object_t*>();
+        members.reserve(m_members.size() - first);
+        for (std::size_t i = first; i < m_members.size(); ++i)
+            members.emplace_back(std::move(m_members[i].first), std::move(m_members[i].second));
+        m_members.resize(first);
         if (std::string repeated; has_repeated_name(members, repeated))
             throw Failure("The export file is not valid: an object holds the member \"" + repeated +
                           "\" twice");

@@ -97,6 +97,9 @@ class JsonReader {
     std::string* m_capture = nullptr;
     const char* m_capture_from = nullptr; // the first byte in the buffer not yet copied
     bool m_as_written = true;             // whether the captured text is in the stored form
+    // The members read so far of the objects read_value is reading, innermost last: an object is
+    // built once at its final size, since growing one copies every member it already holds.
+    std::vector<std::pair<std::string, Json>> m_members;
 };
 
 } // namespace brindle
