@@ -1,6 +1,7 @@
 // Server time of the reports screen for the busiest financial year of the large store (100,000 time
-// and 20,000 mileage entries over twelve years, 5,000 invoices) with 20,000 expenses added, with and
-// without the Billing Detail rows, and of the printable billing report.
+// and 20,000 mileage entries over twelve years, 5,000 invoices) with 20,000 expenses added: as the
+// screen first asks for it (neither detail table), with the Invoice Detail rows, and with both detail
+// tables; and of the printable billing report.
 //
 //   build/bench/reports_bench [--benchmark_filter=...]
 //
@@ -53,14 +54,16 @@ const std::string& busiest_year() {
     return label;
 }
 
-void reports_screen(benchmark::State& state, EntryRows rows) {
+void reports_screen(benchmark::State& state, EntryRows rows, bool invoice_rows) {
     Store& store = reports_store();
-    ReportsRequest request{busiest_year(), true, rows};
+    ReportsRequest request{busiest_year(), true, rows, invoice_rows};
     for (auto _ : state)
         benchmark::DoNotOptimize(reports_view(store, clock_source.now(), request));
 }
-BENCHMARK_CAPTURE(reports_screen, summaries, EntryRows::omit)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(reports_screen, with_billing_detail, EntryRows::include)->Unit(benchmark::kMillisecond);
+// As the screen first asks for it: both detail sections closed.
+BENCHMARK_CAPTURE(reports_screen, first_shown, EntryRows::omit, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(reports_screen, summaries, EntryRows::omit, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(reports_screen, with_billing_detail, EntryRows::include, true)->Unit(benchmark::kMillisecond);
 
 void printable_billing_report(benchmark::State& state) {
     Store& store = reports_store();

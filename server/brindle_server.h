@@ -14,7 +14,7 @@ struct ServerOptions {
     int port = 0; // 0 lets the system choose
     // Makes a receipt from a picked image file; without one, every upload fails with the form's
     // "Failed to process image".
-    ReceiptMaker make_receipt_image;
+    ReceiptMaker make_receipt_image = {};
 };
 
 // The local server: the API, the event stream and the interface, on 127.0.0.1 only.
