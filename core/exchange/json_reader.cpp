@@ -497,7 +497,7 @@ Json JsonReader::read_value(Token first, int deepest, std::string_view too_deep)
     case Token::begin_object: {
         if (deepest <= 0)
             throw Failure(std::string(too_deep));
-        const std::size_t first = m_members.size();
+        const std::size_t outer = m_members.size();
         std::string name;
         while (next_member(name)) {
             Json value = read_value(next(), deepest - 1, too_deep);
@@ -506,10 +506,10 @@ Json JsonReader::read_value(Token first, int deepest, std::string_view too_deep)
         // Members are appended in order; an ordered object's own insertion would look each name up.
         Json object = Json::object();
         auto& members = *object.get_ptr<Json::object_t*>();
-        members.reserve(m_members.size() - first);
-        for (std::size_t i = first; i < m_members.size(); ++i)
+        members.reserve(m_members.size() - outer);
+        for (std::size_t i = outer; i < m_members.size(); ++i)
             members.emplace_back(std::move(m_members[i].first), std::move(m_members[i].second));
-        m_members.resize(first);
+        m_members.resize(outer);
         if (std::string repeated; has_repeated_name(members, repeated))
             throw Failure("The export file is not valid: an object holds the member \"" + repeated +
                           "\" twice");
