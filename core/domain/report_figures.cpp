@@ -49,7 +49,8 @@ class Lookups {
         if (found != m_clients.end())
             return found->second;
         std::optional<ClientFacts> facts;
-        if (auto record = m_transaction.get("clients", id)) {
+        static const std::vector<std::string> read = {"name", "hourlyRates"};
+        if (auto record = m_transaction.get("clients", id, read)) {
             facts = ClientFacts{text_member(*record, "name"), 0};
             auto rates = objects_in(*record, "hourlyRates");
             if (!rates.empty())
@@ -72,7 +73,8 @@ class Lookups {
         auto found = m_invoices.find(id);
         if (found != m_invoices.end())
             return found->second;
-        auto record = m_transaction.get("invoices", id);
+        static const std::vector<std::string> read = {"status", "number"};
+        auto record = m_transaction.get("invoices", id, read);
         return m_invoices.emplace(id, record ? std::optional<Json>(invoice_facts(*record)) : std::nullopt)
             .first->second;
     }

@@ -156,12 +156,17 @@ void Transaction::require(std::string_view table, Access access) const {
 }
 
 std::optional<Json> Transaction::get(std::string_view table, const Key& key) {
+    return get(table, key, {});
+}
+
+std::optional<Json> Transaction::get(std::string_view table, const Key& key,
+                                     const std::vector<std::string>& only) {
     require(table, Access::read_only);
     sqlite::Statement statement(m_db, "SELECT doc FROM " + quoted(table) + " WHERE id = ?");
     bind_key(statement, 1, key);
     if (!statement.step())
         return std::nullopt;
-    return read_record(statement.column_text(0));
+    return read_record(statement.column_text(0), only);
 }
 
 void Transaction::write_record(std::string_view table, const Json& record, bool replace) {

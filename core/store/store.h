@@ -38,6 +38,8 @@ class Transaction {
     Transaction(sqlite::Database& db, std::set<std::string> tables, Access access);
 
     std::optional<Json> get(std::string_view table, const Key& key);
+    // The record with only the named members (as Query::only reads them).
+    std::optional<Json> get(std::string_view table, const Key& key, const std::vector<std::string>& only);
     // Inserts; fails (and so aborts the transaction) when the key exists.
     void add(std::string_view table, const Json& record);
     void add_many(std::string_view table, const std::vector<Json>& records);
