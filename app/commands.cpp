@@ -356,7 +356,7 @@ void start_server(BrindleServer& server) {
 ServerOptions server_options(const std::filesystem::path& directory, int port) {
     std::error_code error;
     std::filesystem::path filter =
-        std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / "brindle-cli";
+        std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / "brindle-receipt-filter";
     return ServerOptions{directory, port,
                          [filter](std::string_view file) { return make_receipt_image_in(filter, file); }};
 }

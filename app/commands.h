@@ -32,8 +32,8 @@ int run_command_line(const std::vector<std::string>& arguments, std::ostream& ou
 class BrindleServer;
 DataDirectoryLock lock_data_directory(const std::filesystem::path& directory);
 void start_server(BrindleServer& server);
-// The server's options for `directory` and `port`: receipts are made by this program's receipt filter
-// (`brindle-cli receipt-image`, beside this program in the build and in libexec), in a child process.
+// The server's options for `directory` and `port`: receipts are made in a child process by
+// brindle-receipt-filter, beside this program in the build and in libexec.
 struct ServerOptions;
 ServerOptions server_options(const std::filesystem::path& directory, int port);
 

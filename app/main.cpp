@@ -4,21 +4,13 @@
 //   brindle serve [--port N] [--data-dir DIR]     serve Brindle on 127.0.0.1 and print its address
 //   brindle export FILE [--data-dir DIR]          write the whole store as an export document
 //   brindle import FILE [--data-dir DIR]          replace the store with an export document
-//
-// It is also the receipt filter the server runs for each picked photo (`brindle-cli receipt-image`,
-// core/media/receipt_helper.h), so that only this program loads the image libraries.
 
 #include "app/commands.h"
-#include "core/media/receipt_helper.h"
 
 #include <cstdlib>
 #include <iostream>
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
-    if (arguments.size() == 1 && arguments[0] == brindle::receipt_filter_command) {
-        std::ios::sync_with_stdio(false);
-        return brindle::run_receipt_filter(std::cin, std::cout);
-    }
     return brindle::run_command_line(arguments, std::cout, std::cerr);
 }

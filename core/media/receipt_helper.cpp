@@ -124,8 +124,7 @@ ReceiptImage make_receipt_image_in(const std::filesystem::path& program, std::st
     posix_spawn_file_actions_adddup2(&actions, input.read_end(), STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, output.write_end(), STDOUT_FILENO);
     std::string path = program.string();
-    std::string command(receipt_filter_command);
-    char* argv[] = {path.data(), command.data(), nullptr};
+    char* argv[] = {path.data(), nullptr};
     pid_t child = 0;
     int started = posix_spawn(&child, path.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);

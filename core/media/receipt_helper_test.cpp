@@ -35,7 +35,7 @@ TEST(ReceiptHelper, ReadsTheReceiptTheFilterWrites) {
     testing::TemporaryDirectory directory;
     // Answers the number of bytes it was given as the width: the whole file reaches the filter.
     auto counting = filter(directory, "counting",
-                           "[ \"$1\" = receipt-image ] || exit 9\n"
+                           "[ $# = 0 ] || exit 9\n"
                            "printf '%s 7\\ndata:image/jpeg;base64,AAAA' \"$(wc -c | tr -d ' ')\"");
     std::string file(3 * 1024 * 1024 + 5, 'x'); // more than a pipe holds
     ReceiptImage receipt = make_receipt_image_in(counting, file);

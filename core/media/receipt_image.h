@@ -40,9 +40,9 @@ using ReceiptMaker = std::function<ReceiptImage(std::string_view file)>;
 // The exit status of run_receipt_filter for a file it refuses, its message on the output.
 inline constexpr int receipt_refused_status = 3;
 
-// The receipt filter, run as a command (receipt_helper.h): reads a picked image file from `in` and
-// writes "WIDTH HEIGHT\n" and the receipt's data URL to `out`, answering 0; for a file it refuses
-// (make_receipt_image's failures), writes the message and answers receipt_refused_status.
+// The receipt filter, run as its own program (brindle-receipt-filter; receipt_helper.h): reads a picked image
+// file from `in` and writes "WIDTH HEIGHT\n" and the receipt's data URL to `out`, answering 0; for a file it
+// refuses (make_receipt_image's failures), writes the message and answers receipt_refused_status.
 int run_receipt_filter(std::istream& in, std::ostream& out);
 
 // The height a receipt of the upright size `width` × `height` is stored at.
