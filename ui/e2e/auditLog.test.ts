@@ -44,7 +44,11 @@ describe("Audit Log", () => {
   it("with exactly 50 events offers more, and Load more then finds none", async () => {
     await withQuietLog({}, async (brindle) => {
       let audit = await AuditLogPage.open(session.browser, brindle);
-      await audit.state.waitFor();
+      // The server creates its audit store on the page's first read: seed
+      // only once that read has answered.
+      await expect
+        .poll(() => audit.state.textContent())
+        .toBe("No audit events recorded yet.");
       const events: AuditEventSeed[] = Array.from({ length: 50 }, (_, n) => ({
         action: "sync.pushed",
         actor: "auto",
@@ -70,7 +74,11 @@ describe("Audit Log", () => {
   it("opens an event into its headline, summary and technical groups", async () => {
     await withQuietLog({ "brindle-theme": "dark" }, async (brindle) => {
       const audit = await AuditLogPage.open(session.browser, brindle);
-      await audit.state.waitFor();
+      // The server creates its audit store on the page's first read: seed
+      // only once that read has answered.
+      await expect
+        .poll(() => audit.state.textContent())
+        .toBe("No audit events recorded yet.");
       await seedAuditEvents(brindle, [
         { action: "cleanup.ran", actor: "auto", timestamp: at },
         {
