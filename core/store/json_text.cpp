@@ -59,9 +59,7 @@ class TextParser {
                 ++m_at;
                 name.clear();
                 read_string(name);
-                if (next_character("an unclosed object") != ':')
-                    fail("a member name without a colon");
-                ++m_at;
+                expect_colon();
                 bool types = wanted_type && name == "$types" && next_character("a missing value") == '{';
                 if (types || wanted(name)) {
                     Json value = types ? parse_object_members(*wanted_type, nullptr) : parse_value(1);
@@ -75,12 +73,8 @@ class TextParser {
                 } else {
                     skip_value(1);
                 }
-                char after = next_character("an unclosed object");
-                ++m_at;
-                if (after == '}')
+                if (ends_after_item('}'))
                     break;
-                if (after != ',')
-                    fail("members not separated by commas");
             }
         }
         return object;
@@ -94,6 +88,25 @@ class TextParser {
         skip_space();
         if (m_at != m_end)
             fail("text after the value");
+    }
+
+    // Passes what follows a member or an element: answers true at `close`, which ends the object or
+    // array, and false at the comma before the next one.
+    bool ends_after_item(char close) {
+        char after = next_character(close == '}' ? "an unclosed object" : "an unclosed array");
+        ++m_at;
+        if (after == close)
+            return true;
+        if (after != ',')
+            fail(close == '}' ? "members not separated by commas" : "elements not separated by commas");
+        return false;
+    }
+
+    // Passes the colon after a member's name.
+    void expect_colon() {
+        if (next_character("an unclosed object") != ':')
+            fail("a member name without a colon");
+        ++m_at;
     }
 
     // Passes over one value, checking its structure but building nothing; the text of its strings
@@ -117,17 +130,11 @@ class TextParser {
                         fail("a member without a quoted name");
                     ++m_at;
                     skip_string();
-                    if (next_character("an unclosed object") != ':')
-                        fail("a member name without a colon");
-                    ++m_at;
+                    expect_colon();
                 }
                 skip_value(depth + 1);
-                char after = next_character("an unclosed object or array");
-                ++m_at;
-                if (after == close)
+                if (ends_after_item(close))
                     return;
-                if (after != ',')
-                    fail("members or elements not separated by commas");
             }
         }
         case '"':
@@ -225,17 +232,11 @@ class TextParser {
             ++m_at;
             std::string name;
             read_string(name);
-            if (next_character("an unclosed object") != ':')
-                fail("a member name without a colon");
-            ++m_at;
+            expect_colon();
             Json value = parse_value(depth);
             m_members.emplace_back(std::move(name), std::move(value));
-            char after = next_character("an unclosed object");
-            ++m_at;
-            if (after == '}')
+            if (ends_after_item('}'))
                 break;
-            if (after != ',')
-                fail("members not separated by commas");
         }
         Json object(Json::value_t::object);
         auto& members = object.get_ref<Json::object_t&>();
@@ -282,12 +283,8 @@ class TextParser {
         while (true) {
             Json value = parse_value(depth);
             m_elements.push_back(std::move(value));
-            char after = next_character("an unclosed array");
-            ++m_at;
-            if (after == ']')
+            if (ends_after_item(']'))
                 break;
-            if (after != ',')
-                fail("elements not separated by commas");
         }
         Json array(Json::value_t::array);
         auto& elements = array.get_ref<Json::array_t&>();
