@@ -101,6 +101,10 @@ std::string unescape_segment(std::string_view segment) {
 
 } // namespace
 
+std::string first_member_of_key_path(std::string_view path) {
+    return unescape_segment(path.substr(0, path.find('.')));
+}
+
 Json* locate_key_path(Json& record, std::string_view path) {
     Json* at = &record;
     while (true) {

@@ -17,6 +17,9 @@ Json encode_record(const Json& record);
 // "~0" and "." written "~1", array elements by index), or nullptr when the record has none there.
 Json* locate_key_path(Json& record, std::string_view path);
 
+// The member of the record a key path of "$types" starts in ("emailLog.0.sentAt": "emailLog").
+std::string first_member_of_key_path(std::string_view path);
+
 // Reverses encode_record, accepting both wrapped forms. Fails when "$types" names an unknown type or
 // a path that does not exist.
 Json decode_record(const Json& encoded);

@@ -53,18 +53,6 @@ Json read_record(std::string_view doc) {
     return decode_record(parse_json_text(doc));
 }
 
-// The member a key path of "$types" starts in ("emailLog.0.sentAt": "emailLog"), unescaped.
-std::string first_member_of(std::string_view path) {
-    std::string name;
-    for (std::size_t i = 0; i < path.size() && path[i] != '.'; ++i) {
-        if (path[i] == '~' && i + 1 < path.size())
-            name += path[++i] == '1' ? '.' : '~';
-        else
-            name += path[i];
-    }
-    return name;
-}
-
 // The record with only the named members (those it has), the others passed over rather than built.
 Json read_record(std::string_view doc, const std::vector<std::string>& members) {
     if (members.empty())
@@ -77,7 +65,7 @@ Json read_record(std::string_view doc, const std::vector<std::string>& members) 
     };
     Json record = parse_json_members(
         doc, [&](std::string_view name) { return named(name) || name == "$" || name == "$types"; },
-        [&](std::string_view path) { return named(first_member_of(path)); });
+        [&](std::string_view path) { return named(first_member_of_key_path(path)); });
     if (!record.is_object() || record.contains("$")) {
         // A record with a member "$" of its own, or written wrapped: read whole, then keep the members.
         Json whole = read_record(doc);
