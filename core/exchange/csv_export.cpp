@@ -10,9 +10,8 @@ namespace brindle {
 
 namespace {
 
-// Records per part: a part of expenses may read up to this many receipts.
-constexpr std::int64_t entries_per_part = 1000;
-constexpr std::int64_t expenses_per_part = 100;
+// Records per part. The expenses' receipt photos are never read.
+constexpr std::int64_t records_per_part = 1000;
 
 const std::array<CsvFile, 4> files = {{
     {ExchangeTable::clients, "clients.csv", "clients-template.csv", client_columns},
@@ -83,10 +82,11 @@ std::optional<std::string> CsvTableExport::next() {
         m_writer.line(column_names(file_of(m_table).columns));
         m_started = true;
     }
-    std::int64_t limit = m_table == ExchangeTable::expenses ? expenses_per_part : entries_per_part;
+    const std::int64_t limit = records_per_part;
     std::int64_t visited = 0;
-    m_after =
-        m_snapshot->transaction().each_stored(table_name(m_table), m_after, limit, [&](std::string_view doc) {
+    m_after = m_snapshot->transaction().each_stored(
+        table_name(m_table), m_after, limit,
+        [&](std::string_view doc) {
             ++visited;
             switch (m_table) {
             case ExchangeTable::clients:
@@ -102,7 +102,8 @@ std::optional<std::string> CsvTableExport::next() {
                 m_writer.line(m_reader.expense(doc));
                 break;
             }
-        });
+        },
+        Transaction::Detached::passed_over);
     if (!m_after || visited < limit) {
         m_finished = true;
         m_snapshot.reset(); // the state is read: let the store move on

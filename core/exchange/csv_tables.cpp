@@ -4,6 +4,7 @@
 #include "core/domain/expense_categories.h"
 #include "core/format/calendar.h"
 #include "core/format/money.h"
+#include "core/store/json_text.h"
 #include "core/store/record_codec.h"
 #include "core/store/record_members.h"
 
@@ -90,184 +91,28 @@ class StoredFields {
     std::optional<Instant> instant(std::string_view name) const;
 
   private:
-    struct Member {
-        std::string name;
-        std::string_view value; // the value's JSON text
-    };
     std::optional<std::string_view> value_of(std::string_view name) const;
     // The stored type of a member ("date", "undef", "nan"…), empty when it has none.
     std::string_view type_of(std::string_view name) const;
     bool read_types(std::string_view types);
 
-    std::vector<Member> m_members;
+    std::vector<JsonTextMember> m_members;
+    std::vector<JsonTextMember> m_type_members;
     // "$types": the type of each replaced value by its path.
-    std::vector<std::pair<std::string, std::string>> m_types;
+    std::vector<std::pair<std::string_view, std::string_view>> m_types;
 };
 
-bool is_json_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-void skip_blanks(std::string_view text, std::size_t& at) {
-    while (at < text.size() && is_json_blank(text[at]))
-        ++at;
-}
-
-// The end of the string whose opening quote is at `at`; npos when it does not end. Long texts (a
-// receipt's data URL) are passed over a block at a time: only quotes are looked at.
-std::size_t string_end(std::string_view text, std::size_t at) {
-    std::size_t from = at + 1;
-    while (from < text.size()) {
-        const void* found = std::memchr(text.data() + from, '"', text.size() - from);
-        if (!found)
-            return std::string_view::npos;
-        std::size_t quote = static_cast<const char*>(found) - text.data();
-        // Escaped exactly when an odd number of backslashes precedes it.
-        std::size_t backslashes = 0;
-        while (quote - backslashes > at + 1 && text[quote - backslashes - 1] == '\\')
-            ++backslashes;
-        if (backslashes % 2 == 0)
-            return quote + 1;
-        from = quote + 1;
-    }
-    return std::string_view::npos;
-}
-
-// The end of the value that starts at `at`; npos when it does not end.
-std::size_t value_end(std::string_view text, std::size_t at) {
-    if (at >= text.size())
-        return std::string_view::npos;
-    char first = text[at];
-    if (first == '"')
-        return string_end(text, at);
-    if (first == '{' || first == '[') {
-        int depth = 0;
-        for (std::size_t i = at; i < text.size(); ++i) {
-            char c = text[i];
-            if (c == '"') {
-                i = string_end(text, i);
-                if (i == std::string_view::npos)
-                    return i;
-                --i;
-            } else if (c == '{' || c == '[') {
-                ++depth;
-            } else if (c == '}' || c == ']') {
-                if (--depth == 0)
-                    return i + 1;
-            }
-        }
-        return std::string_view::npos;
-    }
-    std::size_t i = at;
-    while (i < text.size() && text[i] != ',' && text[i] != '}' && text[i] != ']' && !is_json_blank(text[i]))
-        ++i;
-    return i;
-}
-
-std::optional<std::uint32_t> hex4(std::string_view text, std::size_t at) {
-    if (at + 4 > text.size())
-        return std::nullopt;
-    std::uint32_t code = 0;
-    auto [end, error] = std::from_chars(text.data() + at, text.data() + at + 4, code, 16);
-    if (error != std::errc() || end != text.data() + at + 4)
-        return std::nullopt;
-    return code;
-}
-
-// The text of a JSON string (quotes included in `quoted`).
-std::string unquote(std::string_view quoted) {
-    std::string_view inner = quoted.substr(1, quoted.size() - 2);
-    if (inner.find('\\') == std::string_view::npos)
-        return std::string(inner);
-    std::string out;
-    out.reserve(inner.size());
-    for (std::size_t i = 0; i < inner.size(); ++i) {
-        if (inner[i] != '\\') {
-            out += inner[i];
-            continue;
-        }
-        char escaped = inner[++i];
-        switch (escaped) {
-        case 'b':
-            out += '\b';
-            break;
-        case 'f':
-            out += '\f';
-            break;
-        case 'n':
-            out += '\n';
-            break;
-        case 'r':
-            out += '\r';
-            break;
-        case 't':
-            out += '\t';
-            break;
-        case 'u': {
-            std::uint32_t code = hex4(inner, i + 1).value_or(0xFFFD);
-            i += 4;
-            if (code >= 0xD800 && code < 0xDC00 && i + 2 < inner.size() && inner[i + 1] == '\\' &&
-                inner[i + 2] == 'u') {
-                if (auto low = hex4(inner, i + 3); low && *low >= 0xDC00 && *low < 0xE000) {
-                    code = 0x10000 + ((code - 0xD800) << 10) + (*low - 0xDC00);
-                    i += 6;
-                }
-            }
-            if (code >= 0xD800 && code < 0xE000)
-                code = 0xFFFD;
-            append_utf8(out, code);
-            break;
-        }
-        default:
-            out += escaped; // '"', '\\' and '/'
-        }
-    }
-    return out;
-}
-
 bool StoredFields::read(std::string_view text) {
-    m_members.clear();
     m_types.clear();
-    std::size_t at = 0;
-    skip_blanks(text, at);
-    if (at >= text.size() || text[at] != '{')
+    if (!read_top_level_members(text, m_members))
         return false;
-    ++at;
-    skip_blanks(text, at);
-    if (at < text.size() && text[at] == '}')
-        return true;
-    while (at < text.size()) {
-        skip_blanks(text, at);
-        if (at >= text.size() || text[at] != '"')
+    for (const auto& member : m_members) {
+        if (member.name == "$")
             return false;
-        std::size_t key_end = string_end(text, at);
-        if (key_end == std::string_view::npos)
+        if (member.name == "$types" && !read_types(member.value))
             return false;
-        std::string name = unquote(text.substr(at, key_end - at));
-        at = key_end;
-        skip_blanks(text, at);
-        if (at >= text.size() || text[at] != ':')
-            return false;
-        ++at;
-        skip_blanks(text, at);
-        std::size_t end = value_end(text, at);
-        if (end == std::string_view::npos || end == at)
-            return false;
-        std::string_view value = text.substr(at, end - at);
-        if (name == "$")
-            return false;
-        if (name == "$types" && !read_types(value))
-            return false;
-        m_members.push_back({std::move(name), value});
-        at = end;
-        skip_blanks(text, at);
-        if (at < text.size() && text[at] == ',') {
-            ++at;
-            continue;
-        }
-        return at < text.size() && text[at] == '}';
     }
-    return false;
+    return true;
 }
 
 std::optional<std::string_view> StoredFields::value_of(std::string_view name) const {
@@ -279,14 +124,14 @@ std::optional<std::string_view> StoredFields::value_of(std::string_view name) co
 }
 
 bool StoredFields::read_types(std::string_view types) {
-    StoredFields paths;
-    if (types.front() != '{' || !paths.read(types))
+    if (types.front() != '{' || !read_top_level_members(types, m_type_members))
         return false;
-    m_types.clear();
-    for (const auto& [path, type] : paths.m_members) {
-        if (type.front() != '"')
+    for (const auto& [path, type] : m_type_members) {
+        // A type is a plain word in quotes.
+        if (path == "$" || path == "$types" || type.size() < 2 || type.front() != '"' ||
+            type.find('\\') != std::string_view::npos)
             return false;
-        m_types.emplace_back(path, unquote(type));
+        m_types.emplace_back(path, type.substr(1, type.size() - 2));
     }
     return true;
 }
@@ -303,7 +148,7 @@ std::string StoredFields::text(std::string_view name) const {
     auto value = value_of(name);
     if (!value || value->front() != '"' || !type_of(name).empty())
         return {};
-    return unquote(*value);
+    return unquote_json_string(*value);
 }
 
 std::optional<double> json_number(std::string_view value) {

@@ -10,7 +10,11 @@ constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 bool needs_quotes(std::string_view value) {
     // A carriage return is quoted too: spreadsheet programs and most readers take a bare one for the
     // end of a line, which would split the field when the file is read back.
-    return value.find_first_of(",\"\n\r") != std::string_view::npos;
+    // One pass over the field (find_first_of would look each character up in the set with a call).
+    for (char c : value)
+        if (c == ',' || c == '"' || c == '\n' || c == '\r')
+            return true;
+    return false;
 }
 
 void append_field(std::string& out, std::string_view value) {

@@ -4,6 +4,7 @@
 #include "core/store/query.h"
 #include "core/store/record_codec.h"
 #include "core/store/schema.h"
+#include "core/store/stored_row.h"
 
 #include <sqlite3.h>
 
@@ -12,8 +13,13 @@ namespace brindle {
 namespace {
 
 std::string insert_sql(std::string_view table) {
+    const TableSchema& schema = table_schema(table);
     std::string columns = "id, doc";
     std::string values = "?, ?";
+    if (!schema.detached_member.empty()) {
+        columns += ", \"" + std::string(detached_at_column) + "\", \"" + std::string(detached_column) + "\"";
+        values += ", ?, ?";
+    }
     for (auto member : column_members(table_schema(table))) {
         columns += ", \"" + std::string(member) + "\"";
         values += ", ?";
@@ -55,8 +61,9 @@ void BulkInsert::add_encoded(const Json& record, std::string_view stored) {
     if (!record.is_object() || id == record.end() || !(id->is_string() || id->is_number_integer()))
         throw Failure("A record has no valid id");
     bind_member(m_statement, 1, *id);
-    m_statement.bind(2, stored);
-    int position = 3;
+    const TableSchema& schema = table_schema(m_table);
+    StoredRow(schema, stored).bind(m_statement, 2);
+    int position = 2 + StoredRow::columns(schema);
     for (const auto& member : m_indexes) {
         auto value = record.find(member);
         if (value == record.end())

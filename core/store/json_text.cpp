@@ -2,6 +2,7 @@
 
 #include "core/base/text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -480,6 +481,181 @@ Json parse_json_text(std::string_view text) {
 Json parse_json_members(std::string_view text, const std::function<bool(std::string_view)>& wanted,
                         const std::function<bool(std::string_view)>& wanted_type) {
     return TextParser(text).parse_members(wanted, wanted_type);
+}
+
+namespace {
+
+bool is_json_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+void skip_blanks(std::string_view text, std::size_t& at) {
+    while (at < text.size() && is_json_blank(text[at]))
+        ++at;
+}
+
+// The end of the string whose opening quote is at `at`; npos when it does not end. Long texts (a
+// receipt's data URL) are passed over a block at a time: only quotes are looked at.
+std::size_t string_end(std::string_view text, std::size_t at) {
+    std::size_t from = at + 1;
+    // Most strings (names, dates, descriptions) are short: looked at byte by byte first.
+    for (std::size_t end = std::min(text.size(), from + 32); from < end; ++from) {
+        if (text[from] == '\\') {
+            if (++from == end)
+                break;
+        } else if (text[from] == '"') {
+            return from + 1;
+        }
+    }
+    while (from < text.size()) {
+        const void* found = std::memchr(text.data() + from, '"', text.size() - from);
+        if (!found)
+            return std::string_view::npos;
+        std::size_t quote = static_cast<const char*>(found) - text.data();
+        // Escaped exactly when an odd number of backslashes precedes it.
+        std::size_t backslashes = 0;
+        while (quote - backslashes > at + 1 && text[quote - backslashes - 1] == '\\')
+            ++backslashes;
+        if (backslashes % 2 == 0)
+            return quote + 1;
+        from = quote + 1;
+    }
+    return std::string_view::npos;
+}
+
+// The end of the value that starts at `at`; npos when it does not end.
+std::size_t value_end(std::string_view text, std::size_t at) {
+    if (at >= text.size())
+        return std::string_view::npos;
+    char first = text[at];
+    if (first == '"')
+        return string_end(text, at);
+    if (first == '{' || first == '[') {
+        int depth = 0;
+        for (std::size_t i = at; i < text.size(); ++i) {
+            char c = text[i];
+            if (c == '"') {
+                i = string_end(text, i);
+                if (i == std::string_view::npos)
+                    return i;
+                --i;
+            } else if (c == '{' || c == '[') {
+                ++depth;
+            } else if (c == '}' || c == ']') {
+                if (--depth == 0)
+                    return i + 1;
+            }
+        }
+        return std::string_view::npos;
+    }
+    std::size_t i = at;
+    while (i < text.size() && text[i] != ',' && text[i] != '}' && text[i] != ']' && !is_json_blank(text[i]))
+        ++i;
+    return i;
+}
+
+std::optional<std::uint32_t> hex4(std::string_view text, std::size_t at) {
+    if (at + 4 > text.size())
+        return std::nullopt;
+    std::uint32_t code = 0;
+    auto [end, error] = std::from_chars(text.data() + at, text.data() + at + 4, code, 16);
+    if (error != std::errc() || end != text.data() + at + 4)
+        return std::nullopt;
+    return code;
+}
+
+} // namespace
+
+std::string unquote_json_string(std::string_view quoted) {
+    std::string_view inner = quoted.substr(1, quoted.size() - 2);
+    if (inner.find('\\') == std::string_view::npos)
+        return std::string(inner);
+    std::string out;
+    out.reserve(inner.size());
+    for (std::size_t i = 0; i < inner.size(); ++i) {
+        if (inner[i] != '\\') {
+            out += inner[i];
+            continue;
+        }
+        char escaped = inner[++i];
+        switch (escaped) {
+        case 'b':
+            out += '\b';
+            break;
+        case 'f':
+            out += '\f';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case 'u': {
+            std::uint32_t code = hex4(inner, i + 1).value_or(0xFFFD);
+            i += 4;
+            if (code >= 0xD800 && code < 0xDC00 && i + 2 < inner.size() && inner[i + 1] == '\\' &&
+                inner[i + 2] == 'u') {
+                if (auto low = hex4(inner, i + 3); low && *low >= 0xDC00 && *low < 0xE000) {
+                    code = 0x10000 + ((code - 0xD800) << 10) + (*low - 0xDC00);
+                    i += 6;
+                }
+            }
+            if (code >= 0xD800 && code < 0xE000)
+                code = 0xFFFD;
+            append_utf8(out, code);
+            break;
+        }
+        default:
+            out += escaped; // '"', '\\' and '/'
+        }
+    }
+    return out;
+}
+
+bool read_top_level_members(std::string_view text, std::vector<JsonTextMember>& members) {
+    members.clear();
+    std::size_t at = 0;
+    skip_blanks(text, at);
+    if (at >= text.size() || text[at] != '{')
+        return false;
+    ++at;
+    skip_blanks(text, at);
+    if (at < text.size() && text[at] == '}')
+        return true;
+    while (at < text.size()) {
+        skip_blanks(text, at);
+        if (at >= text.size() || text[at] != '"')
+            return false;
+        std::size_t name_end = string_end(text, at);
+        if (name_end == std::string_view::npos)
+            return false;
+        std::string_view name = text.substr(at + 1, name_end - at - 2);
+        for (char c : name)
+            if (c == '\\')
+                return false;
+        at = name_end;
+        skip_blanks(text, at);
+        if (at >= text.size() || text[at] != ':')
+            return false;
+        ++at;
+        skip_blanks(text, at);
+        std::size_t end = value_end(text, at);
+        if (end == std::string_view::npos || end == at)
+            return false;
+        members.push_back({name, text.substr(at, end - at)});
+        at = end;
+        skip_blanks(text, at);
+        if (at < text.size() && text[at] == ',') {
+            ++at;
+            continue;
+        }
+        return at < text.size() && text[at] == '}';
+    }
+    return false;
 }
 
 } // namespace brindle

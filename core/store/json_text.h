@@ -4,7 +4,9 @@
 
 #include <functional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace brindle {
 
@@ -28,5 +30,20 @@ Json parse_json_text(std::string_view text);
 // value is parsed whole.
 Json parse_json_members(std::string_view text, const std::function<bool(std::string_view)>& wanted,
                         const std::function<bool(std::string_view)>& wanted_type);
+
+// A member of an object's JSON text: its name (written without escapes) and its value's text.
+struct JsonTextMember {
+    std::string_view name;
+    std::string_view value;
+};
+
+// The top-level members of an object's JSON text in written order, found without building their
+// values: only what finds each value's end is looked at, and long strings (a receipt's data URL) are
+// passed over a block at a time, so the text must be JSON a program wrote. False when it is not an
+// object shaped as expected, or a name is written with an escape.
+bool read_top_level_members(std::string_view text, std::vector<JsonTextMember>& members);
+
+// The text of a JSON string given with its quotes: escapes replaced, a lone surrogate as U+FFFD.
+std::string unquote_json_string(std::string_view quoted);
 
 } // namespace brindle

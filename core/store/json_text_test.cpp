@@ -133,4 +133,32 @@ TEST(JsonText, BuildsOnlyTheMembersAskedFor) {
     }
 }
 
+// The members of a written object are found by their values' ends alone, wherever an escaped quote or
+// a run of backslashes falls in a string, short or long.
+TEST(JsonText, FindsTheTopLevelMembersOfAWrittenObject) {
+    std::vector<JsonTextMember> members;
+    ASSERT_TRUE(read_top_level_members(R"( {"a" : "x", "b":{"c":[1,"]}"]},"d":-1.5e3,"e":null} )", members));
+    ASSERT_EQ(members.size(), 4u);
+    EXPECT_EQ(members[1].name, "b");
+    EXPECT_EQ(members[1].value, R"({"c":[1,"]}"]})");
+    EXPECT_EQ(members[2].value, "-1.5e3");
+    EXPECT_EQ(members[3].value, "null");
+
+    for (std::size_t at = 0; at < 70; ++at) {
+        for (std::string_view escape : {R"(\")", R"(\\)", R"(\\\")"}) {
+            std::string value = "\"" + std::string(at, 'x') + std::string(escape) + "y\"";
+            std::string text = R"({"v":)" + value + R"(,"w":1})";
+            ASSERT_TRUE(read_top_level_members(text, members)) << text;
+            ASSERT_EQ(members.size(), 2u) << text;
+            EXPECT_EQ(members[0].value, value);
+            EXPECT_EQ(members[1].value, "1");
+        }
+    }
+
+    for (std::string_view refused : {"[1]", R"({"a\u0062":1})", R"({"a":"x)", R"({"a":})", R"({"a" 1})", "{"})
+        EXPECT_FALSE(read_top_level_members(refused, members)) << refused;
+    EXPECT_TRUE(read_top_level_members("{}", members));
+    EXPECT_TRUE(members.empty());
+}
+
 } // namespace brindle

@@ -3,6 +3,8 @@
 #include "core/store/schema.h"
 #include "core/store/sqlite.h"
 
+#include <algorithm>
+
 namespace brindle {
 
 namespace {
@@ -66,9 +68,16 @@ std::string where_clause(std::string_view table, const Query& query, std::vector
 
 QuerySql select_sql(std::string_view table, const Query& query, KeyOrder key_order) {
     QuerySql sql;
-    std::string doc = "doc";
+    // The detached member is read only when the records are to have it.
+    const TableSchema& schema = table_schema(table);
+    auto names_detached = [&](const std::vector<std::string>& members) {
+        return std::find(members.begin(), members.end(), schema.detached_member) != members.end();
+    };
+    bool without_detached =
+        names_detached(query.omit) || (!query.only.empty() && !names_detached(query.only));
+    std::string doc = without_detached ? "doc" : record_sql(schema);
     if (!query.omit.empty()) {
-        doc = "json_remove(doc";
+        doc = "json_remove(" + doc;
         for (const auto& member : query.omit)
             doc += ", '$." + member + "'";
         doc += ")";

@@ -14,7 +14,7 @@ const std::vector<TableSchema>& store_tables() {
         {"settings", 1, {}},
         {"companyProfile", 2, {}},
         {"connections", 5, {}},
-        {"expenses", 7, {"date", "category"}, {"amountInPence"}},
+        {"expenses", 7, {"date", "category"}, {"amountInPence"}, "receiptDataUrl"},
         {"closedYears", 8, {}},
     };
     return tables;
@@ -47,6 +47,15 @@ std::string schema_declaration(const TableSchema& table) {
     return text;
 }
 
+std::string record_sql(const TableSchema& table) {
+    if (table.detached_member.empty())
+        return "doc";
+    // Offsets count bytes: the text is cut as a blob, and joining the pieces makes text again.
+    std::string at = "\"" + std::string(detached_at_column) + "\"";
+    return "CASE WHEN " + at + " IS NULL THEN doc ELSE substr(CAST(doc AS BLOB), 1, " + at + ") || \"" +
+           std::string(detached_column) + "\" || substr(CAST(doc AS BLOB), " + at + " + 5) END";
+}
+
 std::string_view member_collation(std::string_view table, std::string_view member) {
     if ((table == "clients" && member == "name") || (table == "invoices" && member == "number"))
         return "utf16";
@@ -59,10 +68,15 @@ std::string member_sql(std::string_view table, std::string_view member) {
         plain = plain && std::isalnum(static_cast<unsigned char>(c));
     if (!plain)
         throw std::logic_error("member names in queries are plain words: " + std::string(member));
-    for (auto column : column_members(table_schema(table)))
+    const TableSchema& schema = table_schema(table);
+    for (auto column : column_members(schema))
         if (column == member)
             return "\"" + std::string(member) + "\"";
-    return "json_extract(doc, '$." + std::string(member) + "')";
+    std::string extract = "json_extract(doc, '$." + std::string(member) + "')";
+    if (member == schema.detached_member)
+        return "CASE WHEN \"" + std::string(detached_at_column) + "\" IS NULL THEN " + extract +
+               " ELSE json_extract(\"" + std::string(detached_column) + "\", '$') END";
+    return extract;
 }
 
 std::string collated_member_sql(std::string_view table, std::string_view member) {
@@ -72,6 +86,17 @@ std::string collated_member_sql(std::string_view table, std::string_view member)
 bool is_reference_member(std::string_view member) {
     return member == "clientId" || member == "invoiceId";
 }
+
+namespace {
+
+bool has_column(sqlite::Database& db, std::string_view table, std::string_view column) {
+    sqlite::Statement statement(db, "SELECT count(*) FROM pragma_table_info(?) WHERE name = ?");
+    statement.bind(1, table);
+    statement.bind(2, column);
+    return statement.step() && statement.column_int(0) > 0;
+}
+
+} // namespace
 
 std::vector<IndexedMember> create_tables(sqlite::Database& db, int version) {
     std::vector<IndexedMember> added;
@@ -84,17 +109,24 @@ std::vector<IndexedMember> create_tables(sqlite::Database& db, int version) {
         std::string columns;
         for (auto member : column_members(table))
             columns += ", \"" + std::string(member) + "\"";
+        // The detached member last, after every column that reads of the row look at.
+        if (!table.detached_member.empty())
+            columns += ", \"" + std::string(detached_at_column) + "\" INTEGER, \"" +
+                       std::string(detached_column) + "\" TEXT";
         db.exec("CREATE TABLE IF NOT EXISTS \"" + name +
                 "\" (id BLOB NOT NULL PRIMARY KEY, doc TEXT NOT NULL" + columns + ") WITHOUT ROWID");
         // A table made before one of its members had a column gets the column now, empty until filled.
         for (auto member : column_members(table)) {
-            sqlite::Statement column(db, "SELECT count(*) FROM pragma_table_info(?) WHERE name = ?");
-            column.bind(1, table.name);
-            column.bind(2, member);
-            if (column.step() && column.column_int(0) == 0) {
+            if (!has_column(db, table.name, member)) {
                 db.exec("ALTER TABLE \"" + name + "\" ADD COLUMN \"" + std::string(member) + "\"");
                 added.push_back({table.name, member});
             }
+        }
+        if (!table.detached_member.empty() && !has_column(db, table.name, detached_at_column)) {
+            db.exec("ALTER TABLE \"" + name + "\" ADD COLUMN \"" + std::string(detached_at_column) +
+                    "\" INTEGER");
+            db.exec("ALTER TABLE \"" + name + "\" ADD COLUMN \"" + std::string(detached_column) + "\" TEXT");
+            added.push_back({table.name, table.detached_member, true});
         }
         for (auto member : table.indexes)
             db.exec("CREATE INDEX IF NOT EXISTS \"" + name + "." + std::string(member) + "\" ON \"" + name +

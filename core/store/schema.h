@@ -23,7 +23,16 @@ struct TableSchema {
     // Members kept in columns of their own for queries only (totals read from an index), never
     // declared in documents.
     std::vector<std::string_view> query_columns = {};
+    // A member whose value can be large (a receipt photo) and that most reads pass over: kept in the
+    // last column of the row, so that reading the record's other members or its indexed columns never
+    // reads through it. The record's text holds `null` in its place (stored_row.h).
+    std::string_view detached_member = {};
 };
+
+// The columns that hold a table's detached member: the byte offset of its placeholder in the record's
+// text, and the value's text.
+inline constexpr std::string_view detached_at_column = "detachedAt";
+inline constexpr std::string_view detached_column = "detached";
 
 // The members a table keeps in columns of their own: its indexes, then its query columns.
 std::vector<std::string_view> column_members(const TableSchema& table);
@@ -41,6 +50,10 @@ std::string schema_declaration(const TableSchema& table);
 // numbers people read, plain bytes for ids, statuses and numbers (where it is the same and cheaper).
 std::string_view member_collation(std::string_view table, std::string_view member);
 
+// The SQL expression of the whole text of a table's records: the `doc` column, with the detached
+// member's value put back in its place where the table has one.
+std::string record_sql(const TableSchema& table);
+
 // The SQL expression of a member of the table's records: the column that holds the value of an indexed
 // member, or the member read from the JSON text for any other. Member names must be plain words.
 std::string member_sql(std::string_view table, std::string_view member);
@@ -54,11 +67,12 @@ bool is_reference_member(std::string_view member);
 struct IndexedMember {
     std::string_view table;
     std::string_view member;
+    bool detached = false; // the columns of the table's detached member
 };
 
 // Creates the tables, index columns and indexes that exist at `version` and are not there yet, and
-// clears the reference columns that hold "" (as earlier versions wrote them). Answers the index
-// columns it added to existing tables, which the caller fills from the records.
+// clears the reference columns that hold "" (as earlier versions wrote them). Answers the columns it
+// added to existing tables, which the caller fills from the records.
 std::vector<IndexedMember> create_tables(sqlite::Database& db, int version);
 
 // Whether the file carries Brindle's mark, none (a new file, a store made before the mark, or another

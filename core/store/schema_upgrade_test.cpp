@@ -207,7 +207,8 @@ TEST(SchemaUpgrade, EmptyReferencesHoldNoValue) {
 namespace brindle {
 
 // A store whose tables predate a query column (the expense amount, the invoice dates) opens with the
-// column filled from the records, so totals and ranges read from the index agree with the records.
+// column filled from the records, so totals and ranges read from the index agree with the records;
+// one whose expenses keep their receipts in the record's text opens with them moved out of it.
 TEST(SchemaUpgrade, AnIndexColumnAddedLaterIsFilledFromTheRecords) {
     testing::TemporaryDirectory directory;
     {
@@ -216,10 +217,13 @@ TEST(SchemaUpgrade, AnIndexColumnAddedLaterIsFilledFromTheRecords) {
         db.exec("DROP INDEX \"expenses.amountsByDate\"");
         db.exec("DROP INDEX \"expenses.amountsByCategory\"");
         db.exec("ALTER TABLE expenses DROP COLUMN \"amountInPence\"");
+        db.exec("ALTER TABLE expenses DROP COLUMN \"detachedAt\"");
+        db.exec("ALTER TABLE expenses DROP COLUMN \"detached\"");
         db.exec(R"(INSERT INTO expenses (id, doc, category) VALUES
             ('e1', '{"id":"e1","description":"Train","amountInPence":1250,"category":12}', 12),
             ('e2', '{"id":"e2","description":"Paper","amountInPence":399,"category":17}', 17),
-            ('e3', '{"id":"e3","description":"No amount","category":17}', 17))");
+            ('e3', '{"id":"e3","description":"No amount","category":17}', 17),
+            ('e4', '{"id":"e4","receiptDataUrl":"data:image/png;base64,AAAA","category":17}', 17))");
         db.exec("DROP INDEX \"invoices.issuedAt\"");
         db.exec("DROP INDEX \"invoices.paidAt\"");
         db.exec("ALTER TABLE invoices DROP COLUMN \"issuedAt\"");
@@ -246,10 +250,19 @@ TEST(SchemaUpgrade, AnIndexColumnAddedLaterIsFilledFromTheRecords) {
         EXPECT_EQ(keys({.where = {Condition::at_least("paidAt", instant_value(0))}}),
                   std::vector<std::string>{"i1"});
         EXPECT_EQ(transaction.sum("expenses", "amountInPence", {}), 1250 + 399);
+        // The receipt moved to the end of its row and reads back as it was.
+        EXPECT_EQ(transaction.get("expenses", "e4"),
+                  (Json{{"id", "e4"}, {"receiptDataUrl", "data:image/png;base64,AAAA"}, {"category", 17}}));
         EXPECT_EQ(
             transaction.sum("expenses", "amountInPence", Query{.where = {Condition::equals("category", 17)}}),
             399);
     });
+    store.reset();
+    auto db = sqlite::Database::open(directory / "brindle.db", sqlite::OpenMode::read_only);
+    sqlite::Statement row(db, "SELECT doc, detached FROM expenses WHERE id = 'e4'");
+    ASSERT_TRUE(row.step());
+    EXPECT_EQ(row.column_text(0), R"({"id":"e4","receiptDataUrl":null,"category":17})");
+    EXPECT_EQ(row.column_text(1), R"("data:image/png;base64,AAAA")");
 }
 
 } // namespace brindle

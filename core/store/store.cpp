@@ -6,6 +6,7 @@
 #include "core/store/record_codec.h"
 #include "core/store/record_members.h"
 #include "core/store/schema.h"
+#include "core/store/stored_row.h"
 
 #include <algorithm>
 #include <cctype>
@@ -36,6 +37,13 @@ void bind_key(sqlite::Statement& statement, int position, const Key& key) {
         return;
     }
     throw Failure("A record has no valid id");
+}
+
+// The key in a result column.
+Key key_at(sqlite::Statement& statement, int position) {
+    if (statement.column_type(position) == SQLITE_INTEGER)
+        return Key(statement.column_int(position));
+    return Key(std::string(statement.column_text(position)));
 }
 
 const Key& key_of(const Json& record) {
@@ -122,6 +130,15 @@ std::vector<Json> read_all_in_key_order(sqlite::Statement& statement,
     return records;
 }
 
+// The SQL of the records' text for a read of the named members (all when none are named): the text
+// without the table's detached member when they do not name it.
+std::string text_sql(std::string_view table, const std::vector<std::string>& only) {
+    const TableSchema& schema = table_schema(table);
+    if (!only.empty() && std::find(only.begin(), only.end(), schema.detached_member) == only.end())
+        return "doc";
+    return record_sql(schema);
+}
+
 void check_index(std::string_view table, std::string_view index) {
     for (auto member : table_schema(table).indexes)
         if (member == index)
@@ -150,7 +167,8 @@ std::optional<Json> Transaction::get(std::string_view table, const Key& key) {
 std::optional<Json> Transaction::get(std::string_view table, const Key& key,
                                      const std::vector<std::string>& only) {
     require(table, Access::read_only);
-    sqlite::Statement statement(m_db, "SELECT doc FROM " + quoted(table) + " WHERE id = ?");
+    sqlite::Statement statement(m_db, "SELECT " + text_sql(table, only) + " FROM " + quoted(table) +
+                                          " WHERE id = ?");
     bind_key(statement, 1, key);
     if (!statement.step())
         return std::nullopt;
@@ -160,9 +178,14 @@ std::optional<Json> Transaction::get(std::string_view table, const Key& key,
 void Transaction::write_record(std::string_view table, const Json& record, bool replace) {
     require(table, Access::read_write);
     const Key& key = key_of(record);
-    const auto indexes = column_members(table_schema(table));
+    const TableSchema& schema = table_schema(table);
+    const auto indexes = column_members(schema);
     std::string columns = "id, doc";
     std::string values = "?, ?";
+    if (!schema.detached_member.empty()) {
+        columns += ", \"" + std::string(detached_at_column) + "\", \"" + std::string(detached_column) + "\"";
+        values += ", ?, ?";
+    }
     for (auto member : indexes) {
         columns += ", \"" + std::string(member) + "\"";
         values += ", ?";
@@ -170,8 +193,9 @@ void Transaction::write_record(std::string_view table, const Json& record, bool 
     sqlite::Statement statement(m_db, std::string(replace ? "INSERT OR REPLACE" : "INSERT") + " INTO " +
                                           quoted(table) + " (" + columns + ") VALUES (" + values + ")");
     bind_key(statement, 1, key);
-    statement.bind(2, stored_text(record));
-    int position = 3;
+    std::string text = stored_text(record);
+    StoredRow(schema, text).bind(statement, 2);
+    int position = 2 + StoredRow::columns(schema);
     for (auto member : indexes) {
         auto value = record.find(std::string(member));
         bool unset = value == record.end() || (is_reference_member(member) && !is_set(record, member));
@@ -243,8 +267,9 @@ std::int64_t Transaction::count(std::string_view table) {
 std::vector<Json> Transaction::where(std::string_view table, std::string_view index, const Json& value) {
     require(table, Access::read_only);
     check_index(table, index);
-    sqlite::Statement statement(m_db, "SELECT id, doc FROM " + quoted(table) + " WHERE " +
-                                          collated_member_sql(table, index) + " = ? ORDER BY id");
+    sqlite::Statement statement(m_db, "SELECT id, " + record_sql(table_schema(table)) + " FROM " +
+                                          quoted(table) + " WHERE " + collated_member_sql(table, index) +
+                                          " = ? ORDER BY id");
     bind_member(statement, 1, value);
     return read_all(statement);
 }
@@ -278,9 +303,10 @@ std::vector<Json> Transaction::ordered(std::string_view table, std::string_view 
     check_index(table, index);
     std::string expression = member_sql(table, index);
     std::string direction = order == Order::ascending ? " ASC" : " DESC";
-    sqlite::Statement statement(m_db, "SELECT id, doc FROM " + quoted(table) + " WHERE " + expression +
-                                          " IS NOT NULL ORDER BY " + collated_member_sql(table, index) +
-                                          direction + ", id" + direction + " LIMIT ? OFFSET ?");
+    sqlite::Statement statement(m_db, "SELECT id, " + record_sql(table_schema(table)) + " FROM " +
+                                          quoted(table) + " WHERE " + expression + " IS NOT NULL ORDER BY " +
+                                          collated_member_sql(table, index) + direction + ", id" + direction +
+                                          " LIMIT ? OFFSET ?");
     statement.bind(1, limit).bind(2, offset);
     return read_all(statement);
 }
@@ -361,16 +387,19 @@ std::int64_t Transaction::sum(std::string_view table, std::string_view member, c
 
 std::vector<Json> Transaction::all(std::string_view table) {
     require(table, Access::read_only);
-    sqlite::Statement statement(m_db, "SELECT id, doc FROM " + quoted(table) + " ORDER BY id");
+    sqlite::Statement statement(m_db, "SELECT id, " + record_sql(table_schema(table)) + " FROM " +
+                                          quoted(table) + " ORDER BY id");
     return read_all(statement);
 }
 
 std::optional<Key> Transaction::each_stored(std::string_view table, const std::optional<Key>& after,
                                             std::int64_t limit,
-                                            const std::function<void(std::string_view doc)>& visit) {
+                                            const std::function<void(std::string_view doc)>& visit,
+                                            Detached detached) {
     require(table, Access::read_only);
-    std::string sql =
-        "SELECT id, doc FROM " + quoted(table) + (after ? " WHERE id > ?" : "") + " ORDER BY id LIMIT ?";
+    std::string text = detached == Detached::included ? record_sql(table_schema(table)) : "doc";
+    std::string sql = "SELECT id, " + text + " FROM " + quoted(table) + (after ? " WHERE id > ?" : "") +
+                      " ORDER BY id LIMIT ?";
     sqlite::Statement statement(m_db, sql);
     int position = 1;
     if (after)
@@ -379,10 +408,7 @@ std::optional<Key> Transaction::each_stored(std::string_view table, const std::o
     std::optional<Key> last;
     while (statement.step()) {
         visit(statement.column_text(1));
-        if (statement.column_type(0) == SQLITE_INTEGER)
-            last = Key(statement.column_int(0));
-        else
-            last = Key(std::string(statement.column_text(0)));
+        last = key_at(statement, 0);
     }
     return last;
 }
@@ -397,10 +423,40 @@ bool has_user_tables(sqlite::Database& db) {
     return statement.step();
 }
 
-// Refuses a file this program must not touch: one from a newer Brindle or one that is not a store.
+// Moves the detached member of each record written before its table had the columns for it.
+void detach_members(sqlite::Database& db, const TableSchema& table) {
+    std::vector<Key> keys;
+    sqlite::Statement holding(db, "SELECT id FROM " + quoted(table.name) + " WHERE instr(doc, ?) > 0");
+    holding.bind(1, "\"" + std::string(table.detached_member) + "\"");
+    while (holding.step())
+        keys.push_back(key_at(holding, 0));
+    sqlite::Statement read(db, "SELECT doc FROM " + quoted(table.name) + " WHERE id = ?");
+    sqlite::Statement update(db, "UPDATE " + quoted(table.name) + " SET doc = ?, \"" +
+                                     std::string(detached_at_column) + "\" = ?, \"" +
+                                     std::string(detached_column) + "\" = ? WHERE id = ?");
+    for (const Key& key : keys) {
+        bind_key(read, 1, key);
+        if (read.step()) {
+            std::string text(read.column_text(0));
+            StoredRow row(table, text);
+            if (row.detaches()) {
+                row.bind(update, 1);
+                bind_key(update, 4, key);
+                update.step();
+                update.reset();
+            }
+        }
+        read.reset();
+    }
+}
+
 // Copies each record's member into an index column that was just added to its table.
 void fill_index_columns(sqlite::Database& db, const std::vector<IndexedMember>& added) {
     for (const IndexedMember& column : added) {
+        if (column.detached) {
+            detach_members(db, table_schema(column.table));
+            continue;
+        }
         std::vector<std::pair<Key, Json>> values;
         sqlite::Statement rows(db, "SELECT doc FROM " + quoted(column.table));
         while (rows.step()) {
@@ -422,6 +478,7 @@ void fill_index_columns(sqlite::Database& db, const std::vector<IndexedMember>& 
     }
 }
 
+// Refuses a file this program must not touch: one from a newer Brindle or one that is not a store.
 void refuse_unusable(sqlite::Database& db) {
     int raw_version = db.user_version();
     int version = raw_version / raw_versions_per_schema_version;

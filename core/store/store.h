@@ -76,10 +76,13 @@ class Transaction {
     // The whole table in primary-key order.
     std::vector<Json> all(std::string_view table);
     // Up to `limit` stored (encoded) rows after `after` in key order, handed over as their JSON text.
-    // Answers the key of the last row visited, or nothing when the table had no further rows.
+    // Answers the key of the last row visited, or nothing when the table had no further rows. With
+    // Detached::passed_over, the text holds null for the table's detached member (schema.h), which is
+    // then never read.
+    enum class Detached { included, passed_over };
     std::optional<Key> each_stored(std::string_view table, const std::optional<Key>& after,
-                                   std::int64_t limit,
-                                   const std::function<void(std::string_view doc)>& visit);
+                                   std::int64_t limit, const std::function<void(std::string_view doc)>& visit,
+                                   Detached detached = Detached::included);
 
     const std::set<std::string>& written_tables() const { return m_written; }
 

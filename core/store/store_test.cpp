@@ -1,4 +1,6 @@
 #include "core/base/failure.h"
+#include "core/store/bulk_insert.h"
+#include "core/store/record_codec.h"
 #include "core/store/schema.h"
 #include "core/store/seeding.h"
 #include "core/store/sqlite.h"
@@ -162,6 +164,74 @@ TEST_F(StoreTest, SelectReadsOnlyTheMembersAskedFor) {
         EXPECT_EQ(instant_of(read[2]["date"]), 100);
         EXPECT_EQ(instant_of(read[2]["emailLog"][0]["sentAt"]), 500);
         EXPECT_FALSE(read[2].contains("clientId"));
+    });
+}
+
+// An expense's receipt photo lives at the end of its row, out of the way of every read that does not
+// want it, and comes back in its place byte for byte.
+TEST_F(StoreTest, AReceiptIsKeptApartAndPutBackByteForByte) {
+    struct Case {
+        std::string text;
+        bool kept_apart;
+    };
+    const std::vector<Case> cases = {
+        {R"({"id":"a","receiptDataUrl":"data:image/png;base64,AAAA","amountInPence":5})", true},
+        // Escapes in the value; many-byte characters before it (offsets count bytes).
+        {R"({"amountInPence":5,"id":"b","notes":"café — receiptDataUrl","receiptDataUrl":"x\"\\\\","category":1})",
+         true},
+        {R"( { "id" : "c" , "receiptDataUrl" : "data:image/svg+xml,<svg/>" } )", true},
+        {R"({"id":"d","receiptDataUrl":null})", false},
+        {R"({"id":"f","notes":{"receiptDataUrl":"nested"}})", false},
+    };
+    store->write({"expenses"}, [&](Transaction& t) {
+        BulkInsert insert(t, "expenses");
+        for (const auto& c : cases)
+            insert.add_encoded(decode_record(Json::parse(c.text)), c.text);
+        t.put("expenses",
+              Json{{"id", "g"}, {"receiptDataUrl", "data:image/jpeg;base64,/9j/"}, {"date", "x"}});
+    });
+    {
+        auto db = sqlite::Database::open(directory / "brindle.db", sqlite::OpenMode::read_only);
+        sqlite::Statement apart(db, "SELECT id FROM expenses WHERE detached IS NOT NULL ORDER BY id");
+        std::vector<std::string> found;
+        while (apart.step())
+            found.emplace_back(apart.column_text(0));
+        EXPECT_EQ(found, (std::vector<std::string>{"a", "b", "c", "g"}));
+    }
+    store->read({"expenses"}, [&](Transaction& t) {
+        std::vector<std::string> whole;
+        std::vector<std::string> without;
+        t.each_stored("expenses", std::nullopt, 100, [&](std::string_view doc) { whole.emplace_back(doc); });
+        t.each_stored(
+            "expenses", std::nullopt, 100, [&](std::string_view doc) { without.emplace_back(doc); },
+            Transaction::Detached::passed_over);
+        ASSERT_EQ(whole.size(), cases.size() + 1);
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            const Case& c = cases[i];
+            const Json expected = decode_record(Json::parse(c.text));
+            const std::string& id = expected["id"];
+            Json omitted = expected;
+            omitted.erase("receiptDataUrl");
+            EXPECT_EQ(whole[i], c.text);
+            if (c.kept_apart) {
+                Json passed_over = Json::parse(without[i]);
+                EXPECT_TRUE(passed_over.at("receiptDataUrl").is_null()) << without[i];
+                passed_over.erase("receiptDataUrl");
+                EXPECT_EQ(decode_record(passed_over), omitted);
+            } else {
+                EXPECT_EQ(without[i], c.text);
+            }
+            EXPECT_EQ(t.get("expenses", id), expected) << id;
+            EXPECT_EQ(t.get("expenses", id, {"id", "receiptDataUrl"})->value("receiptDataUrl", Json()),
+                      expected.value("receiptDataUrl", Json()));
+            Query query{.where = {Condition::equals("id", id)}};
+            query.omit = {"receiptDataUrl"};
+            EXPECT_EQ(t.select("expenses", query), std::vector<Json>{omitted}) << id;
+        }
+        EXPECT_EQ(t.all("expenses").back()["receiptDataUrl"], "data:image/jpeg;base64,/9j/");
+        EXPECT_EQ(t.count("expenses", Query{.where = {Condition::equals("receiptDataUrl",
+                                                                        "data:image/jpeg;base64,/9j/")}}),
+                  1);
     });
 }
 

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/store/schema.h"
+#include "core/store/sqlite.h"
+
+#include <string>
+#include <string_view>
+
+namespace brindle {
+
+// A record's text as its row holds it. Where the table has a detached member (schema.h) and the text
+// holds it once at its top level with a value other than null, the value's text moves to a column of
+// its own and `null` takes its place; putting it back (record_sql) gives the text byte for byte.
+class StoredRow {
+  public:
+    StoredRow(const TableSchema& table, std::string_view text);
+
+    // The text for `doc` and, when the table has a detached member, the two columns that keep it.
+    void bind(sqlite::Statement& statement, int doc_position) const;
+    // Whether the value was cut out of the text.
+    bool detaches() const { return !m_value.empty(); }
+    // How many columns `bind` fills.
+    static int columns(const TableSchema& table) { return table.detached_member.empty() ? 1 : 3; }
+
+  private:
+    bool m_has_detached_columns;
+    std::string_view m_text;
+    std::string m_cut; // the text with the placeholder, when the value was cut out
+    std::size_t m_at = 0;
+    std::string_view m_value;
+};
+
+} // namespace brindle
