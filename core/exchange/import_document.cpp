@@ -232,6 +232,7 @@ void replace_content(Store& store, const Json& tables, const std::vector<TableEn
             BulkLoad load(transaction);
             RowWriter writer(transaction, entries);
             feed(writer);
+            load.finish();
             check_row_counts(tables, entries);
             repair_clients(transaction);
         },
@@ -333,7 +334,7 @@ void feed_rows(JsonReader& reader, const std::vector<TableEntryOutline>& entries
     };
     std::string name;
     std::string written; // the text of the row being read
-    reader.next(); // the document's object
+    reader.next();       // the document's object
     while (reader.next_member(name)) {
         JsonReader::Token token = reader.next();
         if (name != "data" || token != JsonReader::Token::begin_object) {

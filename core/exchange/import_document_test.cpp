@@ -1,5 +1,6 @@
 #include "core/base/failure.h"
 #include "core/exchange/export_document.h"
+#include "core/store/sqlite.h"
 #include "tests/support/temporary_directory.h"
 
 #include <fstream>
@@ -157,6 +158,18 @@ TEST_F(ImportDocumentTest, StreamingImportReplacesTheStoreAsTheDocumentSays) {
                               return t.count_where("timeEntries", "date", instant_value(new_year_2026));
                           }),
               1);
+    // The indexes, set aside while the rows were written, are all there again.
+    auto indexes = [](const std::filesystem::path& file) {
+        auto db = sqlite::Database::open(file, sqlite::OpenMode::read_only);
+        sqlite::Statement names(db, "SELECT name, sql FROM sqlite_schema WHERE type = 'index' ORDER BY name");
+        std::vector<std::string> found;
+        while (names.step())
+            found.push_back(std::string(names.column_text(0)) + " " + std::string(names.column_text(1)));
+        return found;
+    };
+    testing::TemporaryDirectory fresh;
+    Store::open(fresh / "brindle.db", clock);
+    EXPECT_EQ(indexes(directory / "brindle.db"), indexes(fresh / "brindle.db"));
     // Stored rows are the document's rows, so exporting gives them back as they were written.
     std::string exported = export_store_text(*store);
     EXPECT_NE(

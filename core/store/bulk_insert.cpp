@@ -39,6 +39,27 @@ BulkLoad::BulkLoad(Transaction& transaction) : m_db(transaction.m_db) {
     statement.step();
     m_cache_size = statement.column_int(0);
     m_db.exec("PRAGMA cache_size = -16384");
+    std::vector<std::string> names;
+    for (const auto& table : transaction.m_tables) {
+        sqlite::Statement indexes(
+            m_db,
+            "SELECT name, sql FROM sqlite_schema WHERE type = 'index' AND tbl_name = ? AND sql IS NOT NULL");
+        indexes.bind(1, table);
+        while (indexes.step()) {
+            names.emplace_back(indexes.column_text(0));
+            m_index_sql.emplace_back(indexes.column_text(1));
+        }
+    }
+    for (const auto& name : names)
+        m_db.exec("DROP INDEX " + brindle::quoted(name));
+}
+
+void BulkLoad::finish() {
+    for (const auto& sql : m_index_sql)
+        m_db.exec(sql);
+    m_index_sql.clear();
+    // Dropping an index dropped its statistics; the connection's analysis limit keeps this quick.
+    m_db.exec("ANALYZE");
 }
 
 BulkLoad::~BulkLoad() {

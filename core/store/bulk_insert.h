@@ -9,8 +9,10 @@
 
 namespace brindle {
 
-// While it lives, gives the transaction's connection a page cache large enough for the indexes of
-// a whole-store copy to stay in memory (a fixed size, whatever the size of the copy).
+// Loading whole tables: while it lives, the transaction's connection has a page cache of a fixed size
+// (whatever the size of the copy), and the indexes of the transaction's tables are set aside, to be
+// built again by finish() from the loaded rows, each in one sorted pass instead of row by row in
+// random order. Without finish(), the transaction must not commit.
 class BulkLoad {
   public:
     explicit BulkLoad(Transaction& transaction);
@@ -18,9 +20,13 @@ class BulkLoad {
     BulkLoad(const BulkLoad&) = delete;
     BulkLoad& operator=(const BulkLoad&) = delete;
 
+    // Builds the indexes again and gathers the planner's statistics on the loaded tables.
+    void finish();
+
   private:
     sqlite::Database& m_db;
     std::int64_t m_cache_size;
+    std::vector<std::string> m_index_sql; // the statements that made the indexes set aside
 };
 
 // Adds many records to one table of a read-write transaction through one prepared statement, for
