@@ -50,10 +50,12 @@ std::string schema_declaration(const TableSchema& table) {
 std::string record_sql(const TableSchema& table) {
     if (table.detached_member.empty())
         return "doc";
-    // Offsets count bytes: the text is cut as a blob, and joining the pieces makes text again.
+    // Offsets count bytes: the text is cut as a blob, and joining the pieces makes text again. SQLite
+    // counts from 1, so the text after the placeholder starts at its offset plus its size plus 1.
     std::string at = "\"" + std::string(detached_at_column) + "\"";
+    std::string after = std::to_string(detached_placeholder.size() + 1);
     return "CASE WHEN " + at + " IS NULL THEN doc ELSE substr(CAST(doc AS BLOB), 1, " + at + ") || \"" +
-           std::string(detached_column) + "\" || substr(CAST(doc AS BLOB), " + at + " + 5) END";
+           std::string(detached_column) + "\" || substr(CAST(doc AS BLOB), " + at + " + " + after + ") END";
 }
 
 std::string_view member_collation(std::string_view table, std::string_view member) {

@@ -30,9 +30,10 @@ struct TableSchema {
 };
 
 // The columns that hold a table's detached member: the byte offset of its placeholder in the record's
-// text, and the value's text.
+// text, and the value's text. The placeholder is the text that stands in the value's place.
 inline constexpr std::string_view detached_at_column = "detachedAt";
 inline constexpr std::string_view detached_column = "detached";
+inline constexpr std::string_view detached_placeholder = "null";
 
 // The members a table keeps in columns of their own: its indexes, then its query columns.
 std::vector<std::string_view> column_members(const TableSchema& table);

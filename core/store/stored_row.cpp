@@ -6,12 +6,6 @@
 
 namespace brindle {
 
-namespace {
-
-constexpr std::string_view placeholder = "null";
-
-} // namespace
-
 StoredRow::StoredRow(const TableSchema& table, std::string_view text)
     : m_has_detached_columns(!table.detached_member.empty()), m_text(text) {
     if (!m_has_detached_columns || text.find(table.detached_member) == std::string_view::npos)
@@ -27,12 +21,14 @@ StoredRow::StoredRow(const TableSchema& table, std::string_view text)
             return; // a repeated name stays in the text, where a decoder finds the one it keeps
         detached = &member;
     }
-    if (!detached || detached->value == placeholder)
+    if (!detached || detached->value == detached_placeholder)
         return;
     m_at = static_cast<std::size_t>(detached->value.data() - text.data());
     m_value = detached->value;
-    m_cut.reserve(text.size() - m_value.size() + placeholder.size());
-    m_cut.append(text.substr(0, m_at)).append(placeholder).append(text.substr(m_at + m_value.size()));
+    m_cut.reserve(text.size() - m_value.size() + detached_placeholder.size());
+    m_cut.append(text.substr(0, m_at))
+        .append(detached_placeholder)
+        .append(text.substr(m_at + m_value.size()));
 }
 
 void StoredRow::bind(sqlite::Statement& statement, int doc_position) const {
