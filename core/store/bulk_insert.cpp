@@ -12,21 +12,6 @@ namespace brindle {
 
 namespace {
 
-std::string insert_sql(std::string_view table) {
-    const TableSchema& schema = table_schema(table);
-    std::string columns = "id, doc";
-    std::string values = "?, ?";
-    if (!schema.detached_member.empty()) {
-        columns += ", \"" + std::string(detached_at_column) + "\", \"" + std::string(detached_column) + "\"";
-        values += ", ?, ?";
-    }
-    for (auto member : column_members(table_schema(table))) {
-        columns += ", \"" + std::string(member) + "\"";
-        values += ", ?";
-    }
-    return "INSERT INTO \"" + std::string(table) + "\" (" + columns + ") VALUES (" + values + ")";
-}
-
 std::vector<std::string> column_list(std::string_view table) {
     auto members = column_members(table_schema(table));
     return {members.begin(), members.end()};
@@ -69,7 +54,8 @@ BulkLoad::~BulkLoad() {
 
 BulkInsert::BulkInsert(Transaction& transaction, std::string_view table)
     : m_table(table), m_indexes(column_list(table)),
-      m_statement((transaction.require(table, Access::read_write), transaction.m_db), insert_sql(table)) {
+      m_statement((transaction.require(table, Access::read_write), transaction.m_db),
+                  insert_row_sql(table_schema(table), false)) {
     transaction.m_written.emplace(table);
 }
 

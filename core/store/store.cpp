@@ -180,18 +180,7 @@ void Transaction::write_record(std::string_view table, const Json& record, bool 
     const Key& key = key_of(record);
     const TableSchema& schema = table_schema(table);
     const auto indexes = column_members(schema);
-    std::string columns = "id, doc";
-    std::string values = "?, ?";
-    if (!schema.detached_member.empty()) {
-        columns += ", \"" + std::string(detached_at_column) + "\", \"" + std::string(detached_column) + "\"";
-        values += ", ?, ?";
-    }
-    for (auto member : indexes) {
-        columns += ", \"" + std::string(member) + "\"";
-        values += ", ?";
-    }
-    sqlite::Statement statement(m_db, std::string(replace ? "INSERT OR REPLACE" : "INSERT") + " INTO " +
-                                          quoted(table) + " (" + columns + ") VALUES (" + values + ")");
+    sqlite::Statement statement(m_db, insert_row_sql(schema, replace));
     bind_key(statement, 1, key);
     std::string text = stored_text(record);
     StoredRow(schema, text).bind(statement, 2);

@@ -45,4 +45,19 @@ void StoredRow::bind(sqlite::Statement& statement, int doc_position) const {
     statement.bind(doc_position + 2, m_value);
 }
 
+std::string insert_row_sql(const TableSchema& table, bool replace) {
+    std::string columns = "id, doc";
+    std::string values = "?, ?";
+    if (!table.detached_member.empty()) {
+        columns += ", \"" + std::string(detached_at_column) + "\", \"" + std::string(detached_column) + "\"";
+        values += ", ?, ?";
+    }
+    for (auto member : column_members(table)) {
+        columns += ", \"" + std::string(member) + "\"";
+        values += ", ?";
+    }
+    return std::string(replace ? "INSERT OR REPLACE" : "INSERT") + " INTO \"" + std::string(table.name) +
+           "\" (" + columns + ") VALUES (" + values + ")";
+}
+
 } // namespace brindle

@@ -30,4 +30,8 @@ class StoredRow {
     std::string_view m_value;
 };
 
+// The statement that writes a row of the table: "INSERT [OR REPLACE] INTO" it with, in order, the key,
+// the columns StoredRow binds, then the table's column members (schema.h), each a parameter.
+std::string insert_row_sql(const TableSchema& table, bool replace);
+
 } // namespace brindle
