@@ -170,6 +170,13 @@ TEST_F(ImportDocumentTest, StreamingImportReplacesTheStoreAsTheDocumentSays) {
     testing::TemporaryDirectory fresh;
     Store::open(fresh / "brindle.db", clock);
     EXPECT_EQ(indexes(directory / "brindle.db"), indexes(fresh / "brindle.db"));
+    // With the planner's statistics for them, which dropping them dropped.
+    {
+        auto db = sqlite::Database::open(directory / "brindle.db", sqlite::OpenMode::read_only);
+        sqlite::Statement statistics(db, "SELECT stat FROM sqlite_stat1 WHERE idx = 'timeEntries.date'");
+        ASSERT_TRUE(statistics.step());
+        EXPECT_EQ(statistics.column_text(0), "2 1");
+    }
     // Stored rows are the document's rows, so exporting gives them back as they were written.
     std::string exported = export_store_text(*store);
     EXPECT_NE(
