@@ -124,6 +124,8 @@ std::optional<std::string_view> StoredFields::value_of(std::string_view name) co
 }
 
 bool StoredFields::read_types(std::string_view types) {
+    // As a decoder does, the last "$types" of a record is the one that counts.
+    m_types.clear();
     if (types.front() != '{' || !read_top_level_members(types, m_type_members))
         return false;
     for (const auto& [path, type] : m_type_members) {

@@ -198,6 +198,11 @@ TEST(CsvTablesTest, RowsFromStoredTextEqualRowsFromDecodedRecords) {
         EXPECT_EQ(reader.mileage_entry(stored, names), mileage_entry_row(record, names)) << stored;
         EXPECT_EQ(reader.expense(stored), expense_row(record)) << stored;
     }
+    // A text with "$types" twice reads as a decoder reads it: the last one counts.
+    std::string twice =
+        R"({"$types":{"miles":"date"},"date":1741219200000,"miles":3,"$types":{"date":"date"}})";
+    EXPECT_EQ(reader.mileage_entry(twice, names),
+              mileage_entry_row(decode_record(Json::parse(twice)), names));
     // The first record's rows, to show the comparisons above compare filled rows.
     std::string first = encode_record(records[0]).dump();
     EXPECT_EQ(reader.time_entry(first, names),
