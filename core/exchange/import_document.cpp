@@ -1,4 +1,5 @@
 #include "core/base/failure.h"
+#include "core/base/hand_over.h"
 #include "core/exchange/document_record.h"
 #include "core/exchange/export_document.h"
 #include "core/store/bulk_insert.h"
@@ -189,31 +190,37 @@ bool nested_deeper_than(const Json& value, int limit) {
     return false;
 }
 
+// A row of the table data, checked and decoded, with the index of its entry.
+struct ReadRow {
+    std::size_t entry;
+    DocumentRecord read;
+};
+
+// `written`, when given, is the row's text in the stored form (JsonReader::end_capture).
+ReadRow read_row(const std::vector<TableEntryOutline>& entries, std::size_t entry, Json row,
+                 const std::string* written = nullptr) {
+    const std::string& table = entry_name(entries[entry]);
+    if (!row.is_object())
+        throw Failure("A record of table " + table + " in the export file is not an object");
+    DocumentRecord read = read_document_record(std::move(row), written);
+    const Json* id = member(read.record, "id");
+    if (!id || !(id->is_string() || id->is_number_integer()))
+        throw Failure("A record of table " + table + " in the export file has no valid id");
+    return {entry, std::move(read)};
+}
+
 // Writes the rows of the checked entries into the transaction, one prepared statement per table.
 class RowWriter {
   public:
-    RowWriter(Transaction& transaction, const std::vector<TableEntryOutline>& entries) : m_entries(entries) {
+    RowWriter(Transaction& transaction, const std::vector<TableEntryOutline>& entries) {
         for (const auto& entry : entries)
             m_inserts.push_back(
                 imports_rows(entry) ? std::make_unique<BulkInsert>(transaction, entry_name(entry)) : nullptr);
     }
 
-    // `written`, when given, is the row's text in the stored form (JsonReader::end_capture).
-    void add(std::size_t entry, Json row, const std::string* written = nullptr) {
-        if (!m_inserts[entry])
-            return;
-        const std::string& table = entry_name(m_entries[entry]);
-        if (!row.is_object())
-            throw Failure("A record of table " + table + " in the export file is not an object");
-        DocumentRecord read = read_document_record(std::move(row), written);
-        const Json* id = member(read.record, "id");
-        if (!id || !(id->is_string() || id->is_number_integer()))
-            throw Failure("A record of table " + table + " in the export file has no valid id");
-        m_inserts[entry]->add_encoded(read.record, read.stored);
-    }
+    void write(const ReadRow& row) { m_inserts.at(row.entry)->add_encoded(row.read.record, row.read.stored); }
 
   private:
-    const std::vector<TableEntryOutline>& m_entries;
     std::vector<std::unique_ptr<BulkInsert>> m_inserts;
 };
 
@@ -326,9 +333,10 @@ Json read_data_outline(JsonReader& reader, std::vector<TableEntryOutline>& entri
     return data;
 }
 
-// Walks a document checked by read_document_outline again, handing each row of the table data to
-// the writer with the index of its entry.
-void feed_rows(JsonReader& reader, const std::vector<TableEntryOutline>& entries, RowWriter& writer) {
+// Walks a document checked by read_document_outline again, handing each row of the table data of
+// the entries that import rows to `take(index of the entry, row, its text as stored or null)`.
+template <typename Take>
+void feed_rows(JsonReader& reader, const std::vector<TableEntryOutline>& entries, Take&& take) {
     auto skip = [&](JsonReader::Token token) {
         reader.skip_value(token, deepest_document_nesting, too_deep);
     };
@@ -364,7 +372,7 @@ void feed_rows(JsonReader& reader, const std::vector<TableEntryOutline>& entries
                         reader.begin_capture(written);
                         Json row = reader.read_value(reader.next(), deepest_record_nesting, message);
                         bool as_stored = reader.end_capture();
-                        writer.add(index, std::move(row), as_stored ? &written : nullptr);
+                        take(index, std::move(row), as_stored ? &written : nullptr);
                     }
                 }
             }
@@ -417,10 +425,20 @@ void check_export_header(const Json& document) {
 void import_store(Store& store, const DocumentSource& source, const DocumentOutline& outline, StoreUse use) {
     check_header_members(outline.header);
     const Json& tables = outline.header.at("data").at("tables");
-    replace_content(store, tables, outline.entries, use, [&](RowWriter& writer) {
-        auto input = source.open();
-        JsonReader reader(*input, deepest_document_nesting);
-        feed_rows(reader, outline.entries, writer);
+    const auto& entries = outline.entries;
+    replace_content(store, tables, entries, use, [&](RowWriter& writer) {
+        // The document is read and its rows decoded on a second thread while this one writes them.
+        hand_over<ReadRow>(
+            [&](auto give) {
+                auto input = source.open();
+                JsonReader reader(*input, deepest_document_nesting);
+                feed_rows(reader, entries, [&](std::size_t entry, Json row, const std::string* written) {
+                    ReadRow read = read_row(entries, entry, std::move(row), written);
+                    std::size_t weight = read.read.stored.size();
+                    give(std::move(read), weight);
+                });
+            },
+            [&](const ReadRow& row) { writer.write(row); });
     });
 }
 
@@ -482,7 +500,7 @@ void import_store(Store& store, const Json& document) {
             for (const Json& row : data_entries[index].at("rows")) {
                 if (row.is_object() && nested_deeper_than(row, deepest_record_nesting))
                     throw Failure(record_too_deep(table));
-                writer.add(index, row);
+                writer.write(read_row(entries, index, row));
             }
         }
     });
