@@ -69,7 +69,8 @@ void BulkInsert::add_encoded(const Json& record, std::string_view stored) {
         throw Failure("A record has no valid id");
     bind_member(m_statement, 1, *id);
     const TableSchema& schema = table_schema(m_table);
-    StoredRow(schema, stored).bind(m_statement, 2);
+    StoredRow row(schema, stored);
+    row.bind(m_statement, 2);
     int position = 2 + StoredRow::columns(schema);
     for (const auto& member : m_indexes) {
         auto value = record.find(member);

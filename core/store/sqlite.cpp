@@ -98,6 +98,11 @@ Statement& Statement::bind(int position, std::string_view text) {
     return *this;
 }
 
+Statement& Statement::bind_borrowed(int position, std::string_view text) {
+    sqlite3_bind_text(m_statement.get(), position, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+    return *this;
+}
+
 Statement& Statement::bind(int position, std::int64_t number) {
     sqlite3_bind_int64(m_statement.get(), position, number);
     return *this;

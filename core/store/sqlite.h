@@ -60,6 +60,8 @@ class Statement {
     Statement& operator=(const Statement&) = delete;
 
     Statement& bind(int position, std::string_view text);
+    // Binds the text without copying it: it must stay as it is until the statement is reset.
+    Statement& bind_borrowed(int position, std::string_view text);
     Statement& bind(int position, std::int64_t number);
     Statement& bind(int position, double number);
     Statement& bind_null(int position);

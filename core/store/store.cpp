@@ -183,7 +183,8 @@ void Transaction::write_record(std::string_view table, const Json& record, bool 
     sqlite::Statement statement(m_db, insert_row_sql(schema, replace));
     bind_key(statement, 1, key);
     std::string text = stored_text(record);
-    StoredRow(schema, text).bind(statement, 2);
+    StoredRow row(schema, text);
+    row.bind(statement, 2);
     int position = 2 + StoredRow::columns(schema);
     for (auto member : indexes) {
         auto value = record.find(std::string(member));

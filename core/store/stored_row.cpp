@@ -33,16 +33,16 @@ StoredRow::StoredRow(const TableSchema& table, std::string_view text)
 
 void StoredRow::bind(sqlite::Statement& statement, int doc_position) const {
     if (m_value.empty()) {
-        statement.bind(doc_position, m_text);
+        statement.bind_borrowed(doc_position, m_text);
         if (m_has_detached_columns) {
             statement.bind_null(doc_position + 1);
             statement.bind_null(doc_position + 2);
         }
         return;
     }
-    statement.bind(doc_position, std::string_view(m_cut));
+    statement.bind_borrowed(doc_position, m_cut);
     statement.bind(doc_position + 1, static_cast<std::int64_t>(m_at));
-    statement.bind(doc_position + 2, m_value);
+    statement.bind_borrowed(doc_position + 2, m_value);
 }
 
 std::string insert_row_sql(const TableSchema& table, bool replace) {

@@ -15,7 +15,8 @@ class StoredRow {
   public:
     StoredRow(const TableSchema& table, std::string_view text);
 
-    // The text for `doc` and, when the table has a detached member, the two columns that keep it.
+    // The text for `doc` and, when the table has a detached member, the two columns that keep it. The
+    // texts are borrowed: the row and the text it was made from must outlive the statement's step.
     void bind(sqlite::Statement& statement, int doc_position) const;
     // Whether the value was cut out of the text.
     bool detaches() const { return !m_value.empty(); }
