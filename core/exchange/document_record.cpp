@@ -1,8 +1,10 @@
 #include "core/exchange/document_record.h"
 
 #include "core/base/failure.h"
+#include "core/store/json_text.h"
 #include "core/store/record_codec.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 #include <utility>
@@ -92,6 +94,55 @@ DocumentRecord read_document_record(Json row, const std::string* written) {
     }
     std::string stored = written ? *written : stored_text(row);
     return {decode_record(std::move(row)), std::move(stored)};
+}
+
+std::optional<Json> read_stored_members(std::string_view text, const std::vector<std::string_view>& wanted) {
+    std::vector<JsonTextMember> members;
+    std::vector<JsonTextMember> types;
+    if (!read_top_level_members(text, members))
+        return std::nullopt;
+    auto kept = [&](std::string_view name) {
+        return name == "id" || std::find(wanted.begin(), wanted.end(), name) != wanted.end();
+    };
+    auto type_of = [&](std::string_view name) -> std::string_view {
+        for (const auto& type : types)
+            if (type.name == name)
+                return type.value;
+        return {};
+    };
+    for (const auto& member : members) {
+        if (member.name == "$")
+            return std::nullopt;
+        if (member.name == "$types" && !read_top_level_members(member.value, types))
+            return std::nullopt;
+    }
+    // Each type names a member at the top level, and is one of the encoding's own.
+    for (const auto& type : types) {
+        bool top_level = type.name.find_first_of(".~") == std::string_view::npos && type.name != "$types" &&
+                         std::any_of(members.begin(), members.end(),
+                                     [&](const JsonTextMember& member) { return member.name == type.name; });
+        bool known = type.value == "\"date\"" || type.value == "\"undef\"" || type.value == "\"nan\"" ||
+                     type.value == "\"infinity\"" || type.value == "\"negativeInfinity\"";
+        if (!top_level || !known)
+            return std::nullopt;
+    }
+    try {
+        Json record = Json::object();
+        auto& object = *record.get_ptr<Json::object_t*>();
+        object.reserve(wanted.size() + 1);
+        for (const auto& member : members) {
+            if (member.name == "$types" || !kept(member.name))
+                continue;
+            Json value = parse_json_text(member.value);
+            if (std::string_view type = type_of(member.name); !type.empty())
+                value = decode_value(value, type.substr(1, type.size() - 2));
+            object.emplace_back(std::string(member.name), std::move(value));
+        }
+        return record;
+    } catch (const JsonTextError&) {
+        // Nested deeper than the stored form's reader goes: the whole decoder reads it.
+        return std::nullopt;
+    }
 }
 
 } // namespace brindle

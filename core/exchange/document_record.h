@@ -2,7 +2,10 @@
 
 #include "core/store/value.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace brindle {
 
@@ -20,5 +23,11 @@ struct DocumentRecord {
 // `written`, when given, is the row's text, known to be what dumping `row` gives (JsonReader's
 // capture), and is kept instead of dumping the row again.
 DocumentRecord read_document_record(Json row, const std::string* written = nullptr);
+
+// For writing a row whose text is in the stored form (JsonReader's capture) without building it
+// whole: the row's key and the members in `wanted` it holds, decoded, as read_document_record would
+// decode them. Nothing when the row may need the whole decoder: a wrapped record, the format library's
+// types, value types below the top level, or anything the decoder would refuse, so that it refuses it.
+std::optional<Json> read_stored_members(std::string_view text, const std::vector<std::string_view>& wanted);
 
 } // namespace brindle

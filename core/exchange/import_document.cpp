@@ -196,17 +196,46 @@ struct ReadRow {
     DocumentRecord read;
 };
 
+ReadRow checked_row(const std::vector<TableEntryOutline>& entries, std::size_t entry, DocumentRecord read) {
+    const std::string& table = entry_name(entries[entry]);
+    const Json* id = member(read.record, "id");
+    if (!id || !(id->is_string() || id->is_number_integer()))
+        throw Failure("A record of table " + table + " in the export file has no valid id");
+    return {entry, std::move(read)};
+}
+
 // `written`, when given, is the row's text in the stored form (JsonReader::end_capture).
 ReadRow read_row(const std::vector<TableEntryOutline>& entries, std::size_t entry, Json row,
                  const std::string* written = nullptr) {
     const std::string& table = entry_name(entries[entry]);
     if (!row.is_object())
         throw Failure("A record of table " + table + " in the export file is not an object");
-    DocumentRecord read = read_document_record(std::move(row), written);
-    const Json* id = member(read.record, "id");
-    if (!id || !(id->is_string() || id->is_number_integer()))
-        throw Failure("A record of table " + table + " in the export file has no valid id");
-    return {entry, std::move(read)};
+    return checked_row(entries, entry, read_document_record(std::move(row), written));
+}
+
+// The row `reader` is at, read into `written`. A row written in the stored form is decoded only as far
+// as writing it needs (its key and indexed members) and kept as written.
+// `indexed` is what the entry's table keeps in columns (column_members).
+ReadRow read_streamed_row(const std::vector<TableEntryOutline>& entries, std::size_t entry,
+                          const std::vector<std::string_view>& indexed, JsonReader& reader,
+                          std::string_view message, std::string& written) {
+    reader.begin_capture(written);
+    JsonReader::Token token = reader.next();
+    if (token != JsonReader::Token::begin_object) {
+        Json row = reader.read_value(token, deepest_record_nesting, message);
+        reader.end_capture();
+        return read_row(entries, entry, std::move(row));
+    }
+    reader.check_value(token, deepest_record_nesting, message);
+    bool as_stored = reader.end_capture();
+    if (as_stored) {
+        if (auto members = read_stored_members(written, indexed))
+            return checked_row(entries, entry, DocumentRecord{std::move(*members), written});
+    }
+    auto text = DocumentSource::text(written).open();
+    JsonReader row_reader(*text, deepest_record_nesting + 1, written.size());
+    Json row = row_reader.read_value(row_reader.next(), deepest_record_nesting, message);
+    return read_row(entries, entry, std::move(row), as_stored ? &written : nullptr);
 }
 
 // Writes the rows of the checked entries into the transaction, one prepared statement per table.
@@ -334,15 +363,15 @@ Json read_data_outline(JsonReader& reader, std::vector<TableEntryOutline>& entri
 }
 
 // Walks a document checked by read_document_outline again, handing each row of the table data of
-// the entries that import rows to `take(index of the entry, row, its text as stored or null)`.
+// the entries that import rows to `take(index of the entry, reader, the row's too-deep message)`,
+// which reads the row.
 template <typename Take>
 void feed_rows(JsonReader& reader, const std::vector<TableEntryOutline>& entries, Take&& take) {
     auto skip = [&](JsonReader::Token token) {
         reader.skip_value(token, deepest_document_nesting, too_deep);
     };
     std::string name;
-    std::string written; // the text of the row being read
-    reader.next();       // the document's object
+    reader.next(); // the document's object
     while (reader.next_member(name)) {
         JsonReader::Token token = reader.next();
         if (name != "data" || token != JsonReader::Token::begin_object) {
@@ -368,12 +397,8 @@ void feed_rows(JsonReader& reader, const std::vector<TableEntryOutline>& entries
                         skip(token);
                         continue;
                     }
-                    while (reader.next_element()) {
-                        reader.begin_capture(written);
-                        Json row = reader.read_value(reader.next(), deepest_record_nesting, message);
-                        bool as_stored = reader.end_capture();
-                        take(index, std::move(row), as_stored ? &written : nullptr);
-                    }
+                    while (reader.next_element())
+                        take(index, reader, message);
                 }
             }
         }
@@ -432,8 +457,13 @@ void import_store(Store& store, const DocumentSource& source, const DocumentOutl
             [&](auto give) {
                 auto input = source.open();
                 JsonReader reader(*input, deepest_document_nesting);
-                feed_rows(reader, entries, [&](std::size_t entry, Json row, const std::string* written) {
-                    ReadRow read = read_row(entries, entry, std::move(row), written);
+                std::string written; // the text of the row being read
+                std::vector<std::vector<std::string_view>> indexed;
+                for (const auto& entry : entries)
+                    indexed.push_back(imports_rows(entry) ? column_members(table_schema(entry_name(entry)))
+                                                          : std::vector<std::string_view>{});
+                feed_rows(reader, entries, [&](std::size_t entry, JsonReader& at, std::string_view message) {
+                    ReadRow read = read_streamed_row(entries, entry, indexed[entry], at, message, written);
                     std::size_t weight = read.read.stored.size();
                     give(std::move(read), weight);
                 });

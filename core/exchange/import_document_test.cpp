@@ -134,6 +134,17 @@ TEST_F(ImportDocumentTest, DamagedDocumentsAreRefusedWithTheStoreByteIdentical) 
          "A record of table timeEntries in the export file is nested too deeply"},
         {time_entries(R"([{"id":"t1","id":"t2"}])"),
          "The export file is not valid: an object holds the member \"id\" twice"},
+        {time_entries(R"([{"id":"t1","a":[{"x":1,"y":2,"x":3}]},{"id":"t2"}])"),
+         "The export file is not valid: an object holds the member \"x\" twice"},
+        {time_entries(R"([{"id":"t1","n":[1e999]},{"id":"t2"}])"),
+         "The export file is not valid JSON (the number 1e999 is out of range)"},
+        // Value types that do not decode.
+        {time_entries(R"([{"id":"t1","$types":{"missing":"date"}},{"id":"t2"}])"),
+         "A record in the export file has broken value types"},
+        {time_entries(R"([{"id":"t1","date":1,"$types":{"date":"bigint"}},{"id":"t2"}])"),
+         "Unsupported value type bigint in export file"},
+        {time_entries(R"([{"id":5,"$types":{"id":"date"}},{"id":"t2"}])"),
+         "A record of table timeEntries in the export file has no valid id"},
     };
     const std::string before = store_bytes();
     for (const auto& c : cases) {
@@ -249,6 +260,56 @@ TEST_F(ImportDocumentTest, ReadsTheValueTypesOfTheFormatsReferenceLibrary) {
             failure_message([&] { import_streaming(*store, DocumentSource::text(time_entries(c.rows))); }),
             c.message)
             << c.rows;
+}
+
+// Every column of every row of the table, with its type.
+std::string table_rows(const std::filesystem::path& file, const std::string& table) {
+    auto db = sqlite::Database::open(file, sqlite::OpenMode::read_only);
+    sqlite::Statement columns(db, "SELECT group_concat('quote(\"' || name || '\")', ' || ''|'' || ') "
+                                  "FROM pragma_table_info(?)");
+    columns.bind(1, table);
+    columns.step();
+    sqlite::Statement statement(db, "SELECT " + std::string(columns.column_text(0)) + " FROM \"" + table +
+                                        "\" ORDER BY id");
+    std::string rows;
+    while (statement.step())
+        rows += std::string(statement.column_text(0)) + "\n";
+    return rows;
+}
+
+TEST_F(ImportDocumentTest, StreamedRowsAreStoredAndIndexedAsTheParsedDocumentWouldBe) {
+    // Rows in the stored form are read only as far as their key and indexed members; the rest are
+    // decoded whole. Either way the rows must come out as importing the parsed document writes them.
+    const std::string rows =
+        "[" +
+        std::string(R"({"id":"t1","clientId":"c1","date":1767225600000,"$types":{"date":"date"}},)"
+                    R"({"id":"t2","invoiceId":"i1","date":"NaN","at":5,"$types":{"date":"nan","at":"date"}},)"
+                    R"({"id":"t3","clientId":"c1","date":0,"$types":{"date":"undef"}},)"
+                    R"({"id":"t4","log":[{"at":5}],"date":7,"$types":{"log.0.at":"date","date":"date"}},)"
+                    R"({"id":"t5","date":1,"copy":"#date","$types":{"date":"date","copy":"#"}},)"
+                    R"({"$":{"id":"t6","clientId":"c1","$types":1},"$types":true},)"
+                    R"({ "id":"t7", "date":1767225600000, "$types":{"date":"date"} },)"
+                    R"({"id":"t8","note":"\u00e9","date":1767225600000,"$types":{"date":"date"}},)"
+                    R"({"id":9,"clientId":18446744073709551615,"invoiceId":null},)"
+                    R"({"id":"t:10","clientId":"c1","a.b":1,"$types":{"a~1b":"date"}}])");
+    const std::string text =
+        document("[" + clients_entry + R"(,{"tableName":"timeEntries","inbound":true,"rows":)" + rows + "}]",
+                 R"([{"name":"clients","schema":"id,name","rowCount":1},)"
+                 R"({"name":"timeEntries","schema":"id,clientId,date,invoiceId","rowCount":10}])");
+    import_streaming(*store, DocumentSource::text(text));
+
+    testing::TemporaryDirectory parsed_directory;
+    auto parsed = Store::open(parsed_directory / "brindle.db", clock);
+    import_store(*parsed, parse_export_document(text));
+
+    store.reset();
+    parsed.reset();
+    for (const char* table : {"clients", "timeEntries"}) {
+        SCOPED_TRACE(table);
+        EXPECT_EQ(table_rows(directory / "brindle.db", table),
+                  table_rows(parsed_directory / "brindle.db", table));
+    }
+    EXPECT_NE(table_rows(directory / "brindle.db", "timeEntries").find("|1767225600000|"), std::string::npos);
 }
 
 TEST_F(ImportDocumentTest, ObjectsWithManyMembersImport) {

@@ -9,13 +9,13 @@
 #include <charconv>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
+#include <span>
 #include <unistd.h>
 
 namespace brindle {
 
 namespace {
-
-constexpr std::size_t buffer_size = 1 << 20;
 
 class FileReader : public ByteReader {
   public:
@@ -70,26 +70,27 @@ bool is_space(char character) {
 }
 
 // Objects of a few members are checked pair by pair; larger ones by sorting their names.
-bool has_repeated_name(const Json::object_t& members, std::string& repeated) {
-    std::vector<std::string_view> names;
-    names.reserve(members.size());
-    for (const auto& member : members)
-        names.push_back(member.first);
-    if (names.size() < 32) {
-        for (std::size_t i = 0; i < names.size(); ++i)
-            for (std::size_t j = i + 1; j < names.size(); ++j)
-                if (names[i] == names[j]) {
-                    repeated = names[i];
-                    return true;
+template <typename Members, typename Name> void refuse_repeated_name(const Members& members, Name&& name_of) {
+    std::optional<std::string_view> repeated;
+    if (members.size() < 32) {
+        for (auto i = members.begin(); i != members.end() && !repeated; ++i)
+            for (auto j = std::next(i); j != members.end(); ++j)
+                if (name_of(*i) == name_of(*j)) {
+                    repeated = name_of(*i);
+                    break;
                 }
-        return false;
+    } else {
+        std::vector<std::string_view> names;
+        names.reserve(members.size());
+        for (const auto& member : members)
+            names.push_back(name_of(member));
+        std::sort(names.begin(), names.end());
+        if (auto found = std::adjacent_find(names.begin(), names.end()); found != names.end())
+            repeated = *found;
     }
-    std::sort(names.begin(), names.end());
-    auto found = std::adjacent_find(names.begin(), names.end());
-    if (found == names.end())
-        return false;
-    repeated = *found;
-    return true;
+    if (repeated)
+        throw Failure("The export file is not valid: an object holds the member \"" + std::string(*repeated) +
+                      "\" twice");
 }
 
 } // namespace
@@ -113,8 +114,8 @@ std::unique_ptr<ByteReader> DocumentSource::open() const {
     return std::make_unique<TextReader>(m_text);
 }
 
-JsonReader::JsonReader(ByteReader& input, int deepest_nesting)
-    : m_input(input), m_deepest(deepest_nesting), m_buffer(buffer_size) {
+JsonReader::JsonReader(ByteReader& input, int deepest_nesting, std::size_t buffer_bytes)
+    : m_input(input), m_deepest(deepest_nesting), m_buffer(std::max<std::size_t>(buffer_bytes, 64)) {
     m_position = m_end = m_buffer.data();
 }
 
@@ -170,6 +171,10 @@ void JsonReader::enter(char container) {
 }
 
 JsonReader::Token JsonReader::next() {
+    return next_token(true);
+}
+
+JsonReader::Token JsonReader::next_token(bool keep_text) {
     char found = peek_after_space();
     switch (found) {
     case '{':
@@ -182,7 +187,7 @@ JsonReader::Token JsonReader::next() {
         return Token::begin_array;
     case '"':
         ++m_position;
-        read_string(true);
+        read_string(keep_text);
         return Token::string;
     case 't':
         read_literal("true");
@@ -425,12 +430,16 @@ void JsonReader::read_number() {
             m_text += static_cast<char>(take());
         digits();
     }
+    m_short_integer = m_text.size() <= 18 && m_text.find_first_of(".eE") == std::string::npos;
     if (m_capture && !number_reads_back())
         m_as_written = false;
 }
 
 // Whether the number's text is the one dumping the value read from it would give.
 bool JsonReader::number_reads_back() const {
+    // Up to 18 characters, a whole number fits a signed 64-bit integer.
+    if (m_short_integer)
+        return m_text != "-0";
     const char* first = m_text.data();
     const char* last = first + m_text.size();
     if (m_text.find_first_of(".eE") != std::string::npos) {
@@ -485,7 +494,7 @@ void JsonReader::skip_value(Token first, int deepest, std::string_view too_deep)
     if (first == Token::begin_object) {
         std::string name;
         while (next_member(name))
-            skip_value(next(), deepest - 1, too_deep);
+            skip_value(next_token(false), deepest - 1, too_deep);
         return;
     }
     while (next_element())
@@ -510,9 +519,7 @@ Json JsonReader::read_value(Token first, int deepest, std::string_view too_deep)
         for (std::size_t i = outer; i < m_members.size(); ++i)
             members.emplace_back(std::move(m_members[i].first), std::move(m_members[i].second));
         m_members.resize(outer);
-        if (std::string repeated; has_repeated_name(members, repeated))
-            throw Failure("The export file is not valid: an object holds the member \"" + repeated +
-                          "\" twice");
+        refuse_repeated_name(members, [](const auto& member) -> std::string_view { return member.first; });
         return object;
     }
     case Token::begin_array: {
@@ -535,6 +542,39 @@ Json JsonReader::read_value(Token first, int deepest, std::string_view too_deep)
         break;
     }
     return nullptr;
+}
+
+void JsonReader::check_value(Token first, int deepest, std::string_view too_deep) {
+    switch (first) {
+    case Token::begin_object: {
+        if (deepest <= 0)
+            throw Failure(std::string(too_deep));
+        const std::size_t outer = m_names.size();
+        std::string name;
+        while (next_member(name)) {
+            m_names.push_back(std::move(name));
+            check_value(next_token(false), deepest - 1, too_deep);
+        }
+        std::span<const std::string> names(m_names.begin() + static_cast<std::ptrdiff_t>(outer),
+                                           m_names.end());
+        refuse_repeated_name(names, [](const std::string& held) -> std::string_view { return held; });
+        m_names.resize(outer);
+        return;
+    }
+    case Token::begin_array:
+        if (deepest <= 0)
+            throw Failure(std::string(too_deep));
+        while (next_element())
+            check_value(next_token(false), deepest - 1, too_deep);
+        return;
+    case Token::number:
+        // Only a number that reads as a double can be out of range.
+        if (!m_short_integer)
+            number_value();
+        return;
+    default:
+        return;
+    }
 }
 
 void JsonReader::begin_capture(std::string& into) {

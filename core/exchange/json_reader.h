@@ -42,7 +42,8 @@ class JsonReader {
   public:
     enum class Token { begin_object, begin_array, string, number, literal_true, literal_false, literal_null };
 
-    JsonReader(ByteReader& input, int deepest_nesting);
+    // `buffer_bytes`: how much of the input is read at a time.
+    JsonReader(ByteReader& input, int deepest_nesting, std::size_t buffer_bytes = 1 << 20);
 
     // The token that starts the next value: the whole document, an array element or a member's value.
     Token next();
@@ -58,6 +59,9 @@ class JsonReader {
     // than `deepest` levels fail with `too_deep`.
     void skip_value(Token first, int deepest, std::string_view too_deep);
     Json read_value(Token first, int deepest, std::string_view too_deep);
+    // Reads the rest of a value as read_value does, failing where and as it fails (a name repeated in
+    // an object, a number out of range), without building it.
+    void check_value(Token first, int deepest, std::string_view too_deep);
 
     // Checks that nothing but white space follows the document's value.
     void finish();
@@ -71,6 +75,7 @@ class JsonReader {
 
   private:
     [[noreturn]] void fail(std::string_view what) const;
+    Token next_token(bool keep_text);
     bool fill();
     char peek_after_space();
     unsigned char take();
@@ -92,6 +97,7 @@ class JsonReader {
     const char* m_end = nullptr;
     std::uint64_t m_consumed = 0; // bytes before the buffer's start
     std::string m_text;
+    bool m_short_integer = false; // whether the number read is a whole number of at most 18 characters
     // The open containers, '{' or '[', each with whether an element was read in it.
     std::vector<std::pair<char, bool>> m_open;
     std::string* m_capture = nullptr;
@@ -100,6 +106,7 @@ class JsonReader {
     // The members read so far of the objects read_value is reading, innermost last: an object is
     // built once at its final size, since growing one copies every member it already holds.
     std::vector<std::pair<std::string, Json>> m_members;
+    std::vector<std::string> m_names; // the same, for check_value: the names only
 };
 
 } // namespace brindle

@@ -65,7 +65,23 @@ Json encode_value(const Json& value, const std::string& path, Json& types) {
     return value;
 }
 
-Json revive(const Json& written, const std::string& type) {
+// A key path's member names write "~" as "~0" and "." as "~1".
+std::string unescape_segment(std::string_view segment) {
+    std::string out;
+    for (std::size_t i = 0; i < segment.size(); ++i) {
+        if (segment[i] == '~' && i + 1 < segment.size() && (segment[i + 1] == '0' || segment[i + 1] == '1')) {
+            out += segment[i + 1] == '0' ? '~' : '.';
+            ++i;
+            continue;
+        }
+        out += segment[i];
+    }
+    return out;
+}
+
+} // namespace
+
+Json decode_value(const Json& written, std::string_view type) {
     if (type == "date") {
         // Dates reach 100,000,000 days either side of 1970; anything else is an invalid date.
         constexpr double latest = 8.64e15;
@@ -82,24 +98,8 @@ Json revive(const Json& written, const std::string& type) {
         return std::numeric_limits<double>::infinity();
     if (type == "negativeInfinity")
         return -std::numeric_limits<double>::infinity();
-    throw Failure("Unsupported value type " + type + " in export file");
+    throw Failure("Unsupported value type " + std::string(type) + " in export file");
 }
-
-// A key path's member names write "~" as "~0" and "." as "~1".
-std::string unescape_segment(std::string_view segment) {
-    std::string out;
-    for (std::size_t i = 0; i < segment.size(); ++i) {
-        if (segment[i] == '~' && i + 1 < segment.size() && (segment[i + 1] == '0' || segment[i + 1] == '1')) {
-            out += segment[i + 1] == '0' ? '~' : '.';
-            ++i;
-            continue;
-        }
-        out += segment[i];
-    }
-    return out;
-}
-
-} // namespace
 
 std::string first_member_of_key_path(std::string_view path) {
     return unescape_segment(path.substr(0, path.find('.')));
@@ -180,7 +180,7 @@ Json decode_record(Json&& encoded) {
         Json* target = locate_key_path(record, path);
         if (!target || !type.is_string())
             throw Failure("A record in the export file has broken value types");
-        *target = revive(*target, type.get<std::string>());
+        *target = decode_value(*target, type.get_ref<const std::string&>());
     }
     return record;
 }

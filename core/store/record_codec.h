@@ -20,6 +20,10 @@ Json* locate_key_path(Json& record, std::string_view path);
 // The member of the record a key path of "$types" starts in ("emailLog.0.sentAt": "emailLog").
 std::string first_member_of_key_path(std::string_view path);
 
+// The value a member written as `written` holds when "$types" gives it the type `type`. Fails for a
+// type the encoding does not have.
+Json decode_value(const Json& written, std::string_view type);
+
 // Reverses encode_record, accepting both wrapped forms. Fails when "$types" names an unknown type or
 // a path that does not exist.
 Json decode_record(const Json& encoded);
