@@ -210,6 +210,21 @@ JsonReader::Token JsonReader::next_token(bool keep_text) {
 }
 
 bool JsonReader::next_member(std::string& name) {
+    if (!next_member_name(true))
+        return false;
+    name = m_text;
+    expect(':', "':' was expected");
+    return true;
+}
+
+bool JsonReader::next_member_passed_over() {
+    if (!next_member_name(false))
+        return false;
+    expect(':', "':' was expected");
+    return true;
+}
+
+bool JsonReader::next_member_name(bool keep) {
     bool& started = m_open.back().second;
     char found = peek_after_space();
     if (found == '}') {
@@ -221,9 +236,7 @@ bool JsonReader::next_member(std::string& name) {
         expect(',', "',' or '}' was expected");
     started = true;
     expect('"', "a member name was expected");
-    read_string(true);
-    name = m_text;
-    expect(':', "':' was expected");
+    read_string(keep);
     return true;
 }
 
@@ -400,6 +413,51 @@ void JsonReader::read_utf8_tail(unsigned char lead, bool keep) {
 }
 
 void JsonReader::read_number() {
+    if (!read_buffered_number())
+        read_number_across_buffers();
+    m_short_integer = m_text.size() <= 18 && std::none_of(m_text.begin(), m_text.end(), [](char c) {
+                          return c == '.' || c == 'e' || c == 'E';
+                      });
+    if (m_capture && !number_reads_back())
+        m_as_written = false;
+}
+
+// A number wholly in the buffer and well formed, read in place; false leaves the position as it was.
+bool JsonReader::read_buffered_number() {
+    const char* at = m_position;
+    auto digits = [&] {
+        const char* first = at;
+        while (at != m_end && *at >= '0' && *at <= '9')
+            ++at;
+        return at != first;
+    };
+    if (at != m_end && *at == '-')
+        ++at;
+    if (at != m_end && *at == '0')
+        ++at;
+    else if (!digits())
+        return false;
+    if (at != m_end && *at == '.') {
+        ++at;
+        if (!digits())
+            return false;
+    }
+    if (at != m_end && (*at == 'e' || *at == 'E')) {
+        ++at;
+        if (at != m_end && (*at == '+' || *at == '-'))
+            ++at;
+        if (!digits())
+            return false;
+    }
+    // The number may go on in the next buffer.
+    if (at == m_end)
+        return false;
+    m_text.assign(m_position, at);
+    m_position = at;
+    return true;
+}
+
+void JsonReader::read_number_across_buffers() {
     m_text.clear();
     auto peek = [&]() -> char {
         if (m_position == m_end && !fill())
@@ -430,9 +488,6 @@ void JsonReader::read_number() {
             m_text += static_cast<char>(take());
         digits();
     }
-    m_short_integer = m_text.size() <= 18 && m_text.find_first_of(".eE") == std::string::npos;
-    if (m_capture && !number_reads_back())
-        m_as_written = false;
 }
 
 // Whether the number's text is the one dumping the value read from it would give.
@@ -492,8 +547,7 @@ void JsonReader::skip_value(Token first, int deepest, std::string_view too_deep)
         throw Failure(std::string(too_deep));
     // Without building anything: names and texts are checked but not kept.
     if (first == Token::begin_object) {
-        std::string name;
-        while (next_member(name))
+        while (next_member_passed_over())
             skip_value(next_token(false), deepest - 1, too_deep);
         return;
     }

@@ -76,6 +76,9 @@ class JsonReader {
   private:
     [[noreturn]] void fail(std::string_view what) const;
     Token next_token(bool keep_text);
+    // Inside an object: reads the next member's name (into m_text when `keep`), up to its colon.
+    bool next_member_name(bool keep);
+    bool next_member_passed_over();
     bool fill();
     char peek_after_space();
     unsigned char take();
@@ -86,6 +89,8 @@ class JsonReader {
     void read_escape(bool keep);
     void read_utf8_tail(unsigned char lead, bool keep);
     void read_number();
+    bool read_buffered_number();
+    void read_number_across_buffers();
     bool number_reads_back() const;
     void read_literal(std::string_view rest);
     Json number_value() const;
