@@ -552,7 +552,7 @@ void JsonReader::skip_value(Token first, int deepest, std::string_view too_deep)
         return;
     }
     while (next_element())
-        skip_value(next(), deepest - 1, too_deep);
+        skip_value(next_token(false), deepest - 1, too_deep);
 }
 
 Json JsonReader::read_value(Token first, int deepest, std::string_view too_deep) {
