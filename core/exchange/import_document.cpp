@@ -213,30 +213,49 @@ ReadRow read_row(const std::vector<TableEntryOutline>& entries, std::size_t entr
     return checked_row(entries, entry, read_document_record(std::move(row), written));
 }
 
-// The row `reader` is at, read into `written`. A row written in the stored form is decoded only as far
-// as writing it needs (its key and indexed members) and kept as written.
-// `indexed` is what the entry's table keeps in columns (column_members).
-ReadRow read_streamed_row(const std::vector<TableEntryOutline>& entries, std::size_t entry,
-                          const std::vector<std::string_view>& indexed, JsonReader& reader,
-                          std::string_view message, std::string& written) {
-    reader.begin_capture(written);
-    JsonReader::Token token = reader.next();
-    if (token != JsonReader::Token::begin_object) {
-        Json row = reader.read_value(token, deepest_record_nesting, message);
-        reader.end_capture();
-        return read_row(entries, entry, std::move(row));
+// Reads the rows of the table data as the second pass meets them. A row in the stored form is checked
+// without being built, and only its key and indexed members are decoded; any other row is built and
+// decoded whole. A document is mostly written one way throughout, so after a row that needed the
+// whole reading, the next ones are read whole straight away rather than checked first.
+class StreamedRows {
+  public:
+    explicit StreamedRows(const std::vector<TableEntryOutline>& entries) : m_entries(entries) {
+        for (const auto& entry : entries)
+            m_indexed.push_back(imports_rows(entry) ? column_members(table_schema(entry_name(entry)))
+                                                    : std::vector<std::string_view>{});
     }
-    reader.check_value(token, deepest_record_nesting, message);
-    bool as_stored = reader.end_capture();
-    if (as_stored) {
-        if (auto members = read_stored_members(written, indexed))
-            return checked_row(entries, entry, DocumentRecord{std::move(*members), written});
+
+    // The row `reader` is at, of the entry `entry`.
+    ReadRow read(std::size_t entry, JsonReader& reader, std::string_view message) {
+        reader.begin_capture(m_written);
+        JsonReader::Token token = reader.next();
+        if (token != JsonReader::Token::begin_object || m_whole_rows > 0) {
+            m_whole_rows -= m_whole_rows > 0 ? 1 : 0;
+            Json row = reader.read_value(token, deepest_record_nesting, message);
+            bool as_stored = reader.end_capture();
+            return read_row(m_entries, entry, std::move(row), as_stored ? &m_written : nullptr);
+        }
+        reader.check_value(token, deepest_record_nesting, message);
+        bool as_stored = reader.end_capture();
+        if (as_stored) {
+            if (auto members = read_stored_members(m_written, m_indexed[entry]))
+                return checked_row(m_entries, entry, DocumentRecord{std::move(*members), m_written});
+        }
+        m_whole_rows = whole_rows_after_miss;
+        auto text = DocumentSource::text(m_written).open();
+        JsonReader row_reader(*text, deepest_record_nesting + 1, m_written.size());
+        Json row = row_reader.read_value(row_reader.next(), deepest_record_nesting, message);
+        return read_row(m_entries, entry, std::move(row), as_stored ? &m_written : nullptr);
     }
-    auto text = DocumentSource::text(written).open();
-    JsonReader row_reader(*text, deepest_record_nesting + 1, written.size());
-    Json row = row_reader.read_value(row_reader.next(), deepest_record_nesting, message);
-    return read_row(entries, entry, std::move(row), as_stored ? &written : nullptr);
-}
+
+  private:
+    static constexpr int whole_rows_after_miss = 64;
+
+    const std::vector<TableEntryOutline>& m_entries;
+    std::vector<std::vector<std::string_view>> m_indexed; // each entry's column members, if it imports
+    std::string m_written;                                // the text of the row being read
+    int m_whole_rows = 0;                                 // rows still to read whole
+};
 
 // Writes the rows of the checked entries into the transaction, one prepared statement per table.
 class RowWriter {
@@ -457,13 +476,9 @@ void import_store(Store& store, const DocumentSource& source, const DocumentOutl
             [&](auto give) {
                 auto input = source.open();
                 JsonReader reader(*input, deepest_document_nesting);
-                std::string written; // the text of the row being read
-                std::vector<std::vector<std::string_view>> indexed;
-                for (const auto& entry : entries)
-                    indexed.push_back(imports_rows(entry) ? column_members(table_schema(entry_name(entry)))
-                                                          : std::vector<std::string_view>{});
+                StreamedRows rows(entries);
                 feed_rows(reader, entries, [&](std::size_t entry, JsonReader& at, std::string_view message) {
-                    ReadRow read = read_streamed_row(entries, entry, indexed[entry], at, message, written);
+                    ReadRow read = rows.read(entry, at, message);
                     std::size_t weight = read.read.stored.size();
                     give(std::move(read), weight);
                 });

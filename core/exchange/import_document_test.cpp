@@ -280,36 +280,49 @@ std::string table_rows(const std::filesystem::path& file, const std::string& tab
 TEST_F(ImportDocumentTest, StreamedRowsAreStoredAndIndexedAsTheParsedDocumentWouldBe) {
     // Rows in the stored form are read only as far as their key and indexed members; the rest are
     // decoded whole. Either way the rows must come out as importing the parsed document writes them.
-    const std::string rows =
-        "[" +
-        std::string(R"({"id":"t1","clientId":"c1","date":1767225600000,"$types":{"date":"date"}},)"
-                    R"({"id":"t2","invoiceId":"i1","date":"NaN","at":5,"$types":{"date":"nan","at":"date"}},)"
-                    R"({"id":"t3","clientId":"c1","date":0,"$types":{"date":"undef"}},)"
-                    R"({"id":"t4","log":[{"at":5}],"date":7,"$types":{"log.0.at":"date","date":"date"}},)"
-                    R"({"id":"t5","date":1,"copy":"#date","$types":{"date":"date","copy":"#"}},)"
-                    R"({"$":{"id":"t6","clientId":"c1","$types":1},"$types":true},)"
-                    R"({ "id":"t7", "date":1767225600000, "$types":{"date":"date"} },)"
-                    R"({"id":"t8","note":"\u00e9","date":1767225600000,"$types":{"date":"date"}},)"
-                    R"({"id":9,"clientId":18446744073709551615,"invoiceId":null},)"
-                    R"({"id":"t:10","clientId":"c1","a.b":1,"$types":{"a~1b":"date"}}])");
-    const std::string text =
-        document("[" + clients_entry + R"(,{"tableName":"timeEntries","inbound":true,"rows":)" + rows + "}]",
-                 R"([{"name":"clients","schema":"id,name","rowCount":1},)"
-                 R"({"name":"timeEntries","schema":"id,clientId,date,invoiceId","rowCount":10}])");
-    import_streaming(*store, DocumentSource::text(text));
-
-    testing::TemporaryDirectory parsed_directory;
-    auto parsed = Store::open(parsed_directory / "brindle.db", clock);
-    import_store(*parsed, parse_export_document(text));
-
-    store.reset();
-    parsed.reset();
-    for (const char* table : {"clients", "timeEntries"}) {
-        SCOPED_TRACE(table);
-        EXPECT_EQ(table_rows(directory / "brindle.db", table),
-                  table_rows(parsed_directory / "brindle.db", table));
+    const std::vector<std::string> rows = {
+        R"({"id":"t1","clientId":"c1","date":1767225600000,"$types":{"date":"date"}})",
+        R"({"id":"t2","invoiceId":"i1","date":"NaN","at":5,"$types":{"date":"nan","at":"date"}})",
+        R"({"id":"t3","clientId":"c1","date":0,"$types":{"date":"undef"}})",
+        R"({"id":"t4","log":[{"at":5}],"date":7,"$types":{"log.0.at":"date","date":"date"}})",
+        R"({"id":"t5","date":1,"copy":"#date","$types":{"date":"date","copy":"#"}})",
+        R"({"$":{"id":"t6","clientId":"c1","$types":1},"$types":true})",
+        R"({ "id":"t7", "date":1767225600000, "$types":{"date":"date"} })",
+        R"({"id":"t8","note":"\u00e9","date":1767225600000,"$types":{"date":"date"}})",
+        R"({"id":9,"clientId":18446744073709551615,"invoiceId":null})",
+        R"({"id":"t:10","clientId":"c1","a.b":1,"$types":{"a~1b":"date"}})",
+    };
+    auto same_as_parsed = [&](const std::vector<std::string>& some) {
+        std::string joined;
+        for (const auto& row : some)
+            joined += (joined.empty() ? "[" : ",") + row;
+        const std::string text = document(
+            "[" + clients_entry + R"(,{"tableName":"timeEntries","inbound":true,"rows":)" + joined + "]}]",
+            R"([{"name":"clients","schema":"id,name","rowCount":1},)"
+            R"({"name":"timeEntries","schema":"id,clientId,date,invoiceId","rowCount":)" +
+                std::to_string(some.size()) + "}]");
+        testing::TemporaryDirectory streamed_directory;
+        testing::TemporaryDirectory parsed_directory;
+        {
+            auto streamed = Store::open(streamed_directory / "brindle.db", clock);
+            import_streaming(*streamed, DocumentSource::text(text));
+            auto parsed = Store::open(parsed_directory / "brindle.db", clock);
+            import_store(*parsed, parse_export_document(text));
+        }
+        for (const char* table : {"clients", "timeEntries"}) {
+            SCOPED_TRACE(table);
+            EXPECT_EQ(table_rows(streamed_directory / "brindle.db", table),
+                      table_rows(parsed_directory / "brindle.db", table));
+        }
+        return table_rows(streamed_directory / "brindle.db", "timeEntries");
+    };
+    // Each row as the first of its document, and all of them in one, where rows after one that needed
+    // the whole reading are read whole.
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row);
+        same_as_parsed({row});
     }
-    EXPECT_NE(table_rows(directory / "brindle.db", "timeEntries").find("|1767225600000|"), std::string::npos);
+    EXPECT_NE(same_as_parsed(rows).find("|1767225600000|"), std::string::npos);
 }
 
 TEST_F(ImportDocumentTest, ObjectsWithManyMembersImport) {
