@@ -96,20 +96,12 @@ DocumentRecord read_document_record(Json row, const std::string* written) {
     return {decode_record(std::move(row)), std::move(stored)};
 }
 
-std::optional<Json> read_stored_members(std::string_view text, const std::vector<std::string_view>& wanted) {
+std::optional<EncodedRow> read_stored_row(const std::string& text,
+                                          const std::vector<std::string_view>& columns) {
     std::vector<JsonTextMember> members;
     std::vector<JsonTextMember> types;
     if (!read_top_level_members(text, members))
         return std::nullopt;
-    auto kept = [&](std::string_view name) {
-        return name == "id" || std::find(wanted.begin(), wanted.end(), name) != wanted.end();
-    };
-    auto type_of = [&](std::string_view name) -> std::string_view {
-        for (const auto& type : types)
-            if (type.name == name)
-                return type.value;
-        return {};
-    };
     for (const auto& member : members) {
         if (member.name == "$")
             return std::nullopt;
@@ -126,19 +118,27 @@ std::optional<Json> read_stored_members(std::string_view text, const std::vector
         if (!top_level || !known)
             return std::nullopt;
     }
+    auto decoded = [&](const JsonTextMember& member) {
+        Json value = parse_json_text(member.value);
+        for (const auto& type : types)
+            if (type.name == member.name)
+                return decode_value(value, type.value.substr(1, type.value.size() - 2));
+        return value;
+    };
     try {
-        Json record = Json::object();
-        auto& object = *record.get_ptr<Json::object_t*>();
-        object.reserve(wanted.size() + 1);
+        EncodedRow row;
+        row.columns.resize(columns.size());
         for (const auto& member : members) {
-            if (member.name == "$types" || !kept(member.name))
+            if (member.name == "id") {
+                row.key = decoded(member);
                 continue;
-            Json value = parse_json_text(member.value);
-            if (std::string_view type = type_of(member.name); !type.empty())
-                value = decode_value(value, type.substr(1, type.size() - 2));
-            object.emplace_back(std::string(member.name), std::move(value));
+            }
+            auto column = std::find(columns.begin(), columns.end(), member.name);
+            if (column != columns.end())
+                row.columns[static_cast<std::size_t>(column - columns.begin())] = decoded(member);
         }
-        return record;
+        row.stored = text;
+        return row;
     } catch (const JsonTextError&) {
         // Nested deeper than the stored form's reader goes: the whole decoder reads it.
         return std::nullopt;

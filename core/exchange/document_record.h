@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/store/bulk_insert.h"
 #include "core/store/value.h"
 
 #include <optional>
@@ -24,10 +25,12 @@ struct DocumentRecord {
 // capture), and is kept instead of dumping the row again.
 DocumentRecord read_document_record(Json row, const std::string* written = nullptr);
 
-// For writing a row whose text is in the stored form (JsonReader's capture) without building it
-// whole: the row's key and the members in `wanted` it holds, decoded, as read_document_record would
-// decode them. Nothing when the row may need the whole decoder: a wrapped record, the format library's
-// types, value types below the top level, or anything the decoder would refuse, so that it refuses it.
-std::optional<Json> read_stored_members(std::string_view text, const std::vector<std::string_view>& wanted);
+// The row to write for a row of an export document whose text is in the stored form (JsonReader's
+// capture), read without building it whole: its key and the values of the table's `columns`
+// (column_members) are decoded as read_document_record would decode them. Nothing when the row may
+// need the whole decoder: a wrapped record, the format library's types, value types below the top
+// level, or anything the decoder would refuse, so that it refuses it.
+std::optional<EncodedRow> read_stored_row(const std::string& text,
+                                          const std::vector<std::string_view>& columns);
 
 } // namespace brindle

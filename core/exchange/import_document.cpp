@@ -190,38 +190,21 @@ bool nested_deeper_than(const Json& value, int limit) {
     return false;
 }
 
-// A row of the table data, checked and decoded, with the index of its entry.
+// A row of the table data, checked and ready to write, with the index of its entry.
 struct ReadRow {
     std::size_t entry;
-    DocumentRecord read;
+    EncodedRow row;
 };
 
-ReadRow checked_row(const std::vector<TableEntryOutline>& entries, std::size_t entry, DocumentRecord read) {
-    const std::string& table = entry_name(entries[entry]);
-    const Json* id = member(read.record, "id");
-    if (!id || !(id->is_string() || id->is_number_integer()))
-        throw Failure("A record of table " + table + " in the export file has no valid id");
-    return {entry, std::move(read)};
-}
-
-// `written`, when given, is the row's text in the stored form (JsonReader::end_capture).
-ReadRow read_row(const std::vector<TableEntryOutline>& entries, std::size_t entry, Json row,
-                 const std::string* written = nullptr) {
-    const std::string& table = entry_name(entries[entry]);
-    if (!row.is_object())
-        throw Failure("A record of table " + table + " in the export file is not an object");
-    return checked_row(entries, entry, read_document_record(std::move(row), written));
-}
-
-// Reads the rows of the table data as the second pass meets them. A row in the stored form is checked
-// without being built, and only its key and indexed members are decoded; any other row is built and
-// decoded whole. A document is mostly written one way throughout, so after a row that needed the
-// whole reading, the next ones are read whole straight away rather than checked first.
-class StreamedRows {
+// Reads the rows of the table data into the rows to write. A row given in the stored form is checked
+// without being built, and only its key and the table's column members are decoded; any other row is
+// built and decoded whole. A document is mostly written one way throughout, so after a row that
+// needed the whole reading, the next ones are read whole straight away rather than checked first.
+class RowReader {
   public:
-    explicit StreamedRows(const std::vector<TableEntryOutline>& entries) : m_entries(entries) {
+    explicit RowReader(const std::vector<TableEntryOutline>& entries) : m_entries(entries) {
         for (const auto& entry : entries)
-            m_indexed.push_back(imports_rows(entry) ? column_members(table_schema(entry_name(entry)))
+            m_columns.push_back(imports_rows(entry) ? column_members(table_schema(entry_name(entry)))
                                                     : std::vector<std::string_view>{});
     }
 
@@ -233,26 +216,42 @@ class StreamedRows {
             m_whole_rows -= m_whole_rows > 0 ? 1 : 0;
             Json row = reader.read_value(token, deepest_record_nesting, message);
             bool as_stored = reader.end_capture();
-            return read_row(m_entries, entry, std::move(row), as_stored ? &m_written : nullptr);
+            return read_whole(entry, std::move(row), as_stored ? &m_written : nullptr);
         }
         reader.check_value(token, deepest_record_nesting, message);
         bool as_stored = reader.end_capture();
         if (as_stored) {
-            if (auto members = read_stored_members(m_written, m_indexed[entry]))
-                return checked_row(m_entries, entry, DocumentRecord{std::move(*members), m_written});
+            if (auto row = read_stored_row(m_written, m_columns[entry]))
+                return checked(entry, std::move(*row));
         }
         m_whole_rows = whole_rows_after_miss;
         auto text = DocumentSource::text(m_written).open();
         JsonReader row_reader(*text, deepest_record_nesting + 1, m_written.size());
         Json row = row_reader.read_value(row_reader.next(), deepest_record_nesting, message);
-        return read_row(m_entries, entry, std::move(row), as_stored ? &m_written : nullptr);
+        return read_whole(entry, std::move(row), as_stored ? &m_written : nullptr);
+    }
+
+    // `written`, when given, is the row's text in the stored form (JsonReader::end_capture).
+    ReadRow read_whole(std::size_t entry, Json row, const std::string* written = nullptr) {
+        if (!row.is_object())
+            throw Failure("A record of table " + entry_name(m_entries[entry]) +
+                          " in the export file is not an object");
+        DocumentRecord read = read_document_record(std::move(row), written);
+        return checked(entry, encoded_row(m_columns[entry], read.record, std::move(read.stored)));
     }
 
   private:
     static constexpr int whole_rows_after_miss = 64;
 
+    ReadRow checked(std::size_t entry, EncodedRow row) const {
+        if (!(row.key.is_string() || row.key.is_number_integer()))
+            throw Failure("A record of table " + entry_name(m_entries[entry]) +
+                          " in the export file has no valid id");
+        return {entry, std::move(row)};
+    }
+
     const std::vector<TableEntryOutline>& m_entries;
-    std::vector<std::vector<std::string_view>> m_indexed; // each entry's column members, if it imports
+    std::vector<std::vector<std::string_view>> m_columns; // each entry's column members, if it imports
     std::string m_written;                                // the text of the row being read
     int m_whole_rows = 0;                                 // rows still to read whole
 };
@@ -266,7 +265,7 @@ class RowWriter {
                 imports_rows(entry) ? std::make_unique<BulkInsert>(transaction, entry_name(entry)) : nullptr);
     }
 
-    void write(const ReadRow& row) { m_inserts.at(row.entry)->add_encoded(row.read.record, row.read.stored); }
+    void write(const ReadRow& read) { m_inserts.at(read.entry)->add_row(read.row); }
 
   private:
     std::vector<std::unique_ptr<BulkInsert>> m_inserts;
@@ -476,10 +475,10 @@ void import_store(Store& store, const DocumentSource& source, const DocumentOutl
             [&](auto give) {
                 auto input = source.open();
                 JsonReader reader(*input, deepest_document_nesting);
-                StreamedRows rows(entries);
+                RowReader rows(entries);
                 feed_rows(reader, entries, [&](std::size_t entry, JsonReader& at, std::string_view message) {
                     ReadRow read = rows.read(entry, at, message);
-                    std::size_t weight = read.read.stored.size();
+                    std::size_t weight = read.row.stored.size();
                     give(std::move(read), weight);
                 });
             },
@@ -538,6 +537,7 @@ void import_store(Store& store, const Json& document) {
     }
     replace_content(store, tables, entries, StoreUse::shared, [&](RowWriter& writer) {
         const Json& data_entries = data.at("data");
+        RowReader rows(entries);
         for (std::size_t index = 0; index < entries.size(); ++index) {
             if (!imports_rows(entries[index]))
                 continue;
@@ -545,7 +545,7 @@ void import_store(Store& store, const Json& document) {
             for (const Json& row : data_entries[index].at("rows")) {
                 if (row.is_object() && nested_deeper_than(row, deepest_record_nesting))
                     throw Failure(record_too_deep(table));
-                writer.write(read_row(entries, index, row));
+                writer.write(rows.read_whole(index, row));
             }
         }
     });

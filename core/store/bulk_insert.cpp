@@ -10,15 +10,6 @@
 
 namespace brindle {
 
-namespace {
-
-std::vector<std::string> column_list(std::string_view table) {
-    auto members = column_members(table_schema(table));
-    return {members.begin(), members.end()};
-}
-
-} // namespace
-
 BulkLoad::BulkLoad(Transaction& transaction) : m_db(transaction.m_db) {
     sqlite::Statement statement(m_db, "PRAGMA cache_size");
     statement.step();
@@ -52,10 +43,24 @@ BulkLoad::~BulkLoad() {
                  nullptr, nullptr);
 }
 
+EncodedRow encoded_row(const std::vector<std::string_view>& columns, const Json& record, std::string stored) {
+    EncodedRow row;
+    if (record.is_object()) {
+        if (auto id = record.find("id"); id != record.end())
+            row.key = *id;
+        for (auto member : columns) {
+            auto value = record.find(std::string(member));
+            row.columns.push_back(value == record.end() ? Json(nullptr) : *value);
+        }
+    }
+    row.stored = std::move(stored);
+    return row;
+}
+
 BulkInsert::BulkInsert(Transaction& transaction, std::string_view table)
-    : m_table(table), m_indexes(column_list(table)),
+    : m_schema(table_schema(table)), m_columns(column_members(m_schema)),
       m_statement((transaction.require(table, Access::read_write), transaction.m_db),
-                  insert_row_sql(table_schema(table), false)) {
+                  insert_row_sql(m_schema, false)) {
     transaction.m_written.emplace(table);
 }
 
@@ -64,28 +69,26 @@ void BulkInsert::add(const Json& record) {
 }
 
 void BulkInsert::add_encoded(const Json& record, std::string_view stored) {
-    auto id = record.is_object() ? record.find("id") : record.end();
-    if (!record.is_object() || id == record.end() || !(id->is_string() || id->is_number_integer()))
+    add_row(encoded_row(m_columns, record, std::string(stored)));
+}
+
+void BulkInsert::add_row(const EncodedRow& row) {
+    const Json& key = row.key;
+    if (!(key.is_string() || key.is_number_integer()))
         throw Failure("A record has no valid id");
-    bind_member(m_statement, 1, *id);
-    const TableSchema& schema = table_schema(m_table);
-    StoredRow row(schema, stored);
-    row.bind(m_statement, 2);
-    int position = 2 + StoredRow::columns(schema);
-    for (const auto& member : m_indexes) {
-        auto value = record.find(member);
-        if (value == record.end())
-            m_statement.bind_null(position++);
-        else
-            bind_member(m_statement, position++, *value);
-    }
+    bind_member(m_statement, 1, key);
+    StoredRow stored(m_schema, row.stored);
+    stored.bind(m_statement, 2);
+    int position = 2 + StoredRow::columns(m_schema);
+    for (const Json& value : row.columns)
+        bind_member(m_statement, position++, value);
     try {
         m_statement.step();
     } catch (const sqlite::Error& error) {
         m_statement.reset();
         if (error.code() == SQLITE_CONSTRAINT_PRIMARYKEY)
-            throw Failure("A record with the key " + (id->is_string() ? id->get<std::string>() : id->dump()) +
-                          " already exists in " + m_table);
+            throw Failure("A record with the key " + (key.is_string() ? key.get<std::string>() : key.dump()) +
+                          " already exists in " + std::string(m_schema.name));
         throw;
     }
     m_statement.reset();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/store/schema.h"
 #include "core/store/store.h"
 
 #include <cstdint>
@@ -29,6 +30,18 @@ class BulkLoad {
     std::vector<std::string> m_index_sql; // the statements that made the indexes set aside
 };
 
+// A record as its row is written: its key, its text in the stored encoding (record_codec.h), and the
+// values of the table's column members (column_members), in order, null where the record has none.
+struct EncodedRow {
+    Json key;
+    std::string stored;
+    std::vector<Json> columns;
+};
+
+// The row of `record`, whose stored encoding `stored` must be, in a table whose column members are
+// `columns` (column_members).
+EncodedRow encoded_row(const std::vector<std::string_view>& columns, const Json& record, std::string stored);
+
 // Adds many records to one table of a read-write transaction through one prepared statement, for
 // whole-store copies. Like Transaction::add, a record whose key exists fails (and so aborts the
 // transaction).
@@ -40,10 +53,12 @@ class BulkInsert {
     // `stored` must be the stored encoding of `record` (record_codec.h), such as a row of an export
     // document whose value types were checked; it is written as it is, without encoding it again.
     void add_encoded(const Json& record, std::string_view stored);
+    // A row made for this table, its key a text or a whole number.
+    void add_row(const EncodedRow& row);
 
   private:
-    std::string m_table;
-    std::vector<std::string> m_indexes; // the indexed members, in column order
+    const TableSchema& m_schema;
+    std::vector<std::string_view> m_columns; // column_members(m_schema)
     sqlite::Statement m_statement;
 };
 
