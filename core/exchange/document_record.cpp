@@ -96,10 +96,11 @@ DocumentRecord read_document_record(Json row, const std::string* written) {
     return {decode_record(std::move(row)), std::move(stored)};
 }
 
-std::optional<EncodedRow> read_stored_row(const std::string& text,
-                                          const std::vector<std::string_view>& columns) {
-    std::vector<JsonTextMember> members;
-    std::vector<JsonTextMember> types;
+std::optional<EncodedRow> StoredRowDecoder::decode(const std::string& text,
+                                                   const std::vector<std::string_view>& columns) {
+    auto& members = m_members;
+    auto& types = m_types;
+    types.clear();
     if (!read_top_level_members(text, members))
         return std::nullopt;
     for (const auto& member : members) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/store/bulk_insert.h"
+#include "core/store/json_text.h"
 #include "core/store/value.h"
 
 #include <optional>
@@ -25,12 +26,20 @@ struct DocumentRecord {
 // capture), and is kept instead of dumping the row again.
 DocumentRecord read_document_record(Json row, const std::string* written = nullptr);
 
-// The row to write for a row of an export document whose text is in the stored form (JsonReader's
-// capture), read without building it whole: its key and the values of the table's `columns`
-// (column_members) are decoded as read_document_record would decode them. Nothing when the row may
-// need the whole decoder: a wrapped record, the format library's types, value types below the top
-// level, or anything the decoder would refuse, so that it refuses it.
-std::optional<EncodedRow> read_stored_row(const std::string& text,
-                                          const std::vector<std::string_view>& columns);
+// Reads the rows to write for rows of an export document whose text is in the stored form
+// (JsonReader's capture), without building them whole, keeping its working space from one row to the
+// next.
+class StoredRowDecoder {
+  public:
+    // The row's key and the values of the table's `columns` (column_members), decoded as
+    // read_document_record would decode them. Nothing when the row may need the whole decoder: a
+    // wrapped record, the format library's types, value types below the top level, or anything the
+    // decoder would refuse, so that it refuses it.
+    std::optional<EncodedRow> decode(const std::string& text, const std::vector<std::string_view>& columns);
+
+  private:
+    std::vector<JsonTextMember> m_members;
+    std::vector<JsonTextMember> m_types;
+};
 
 } // namespace brindle

@@ -221,7 +221,7 @@ class RowReader {
         reader.check_value(token, deepest_record_nesting, message);
         bool as_stored = reader.end_capture();
         if (as_stored) {
-            if (auto row = read_stored_row(m_written, m_columns[entry]))
+            if (auto row = m_stored.decode(m_written, m_columns[entry]))
                 return checked(entry, std::move(*row));
         }
         m_whole_rows = whole_rows_after_miss;
@@ -252,8 +252,9 @@ class RowReader {
 
     const std::vector<TableEntryOutline>& m_entries;
     std::vector<std::vector<std::string_view>> m_columns; // each entry's column members, if it imports
-    std::string m_written;                                // the text of the row being read
-    int m_whole_rows = 0;                                 // rows still to read whole
+    StoredRowDecoder m_stored;
+    std::string m_written; // the text of the row being read
+    int m_whole_rows = 0;  // rows still to read whole
 };
 
 // Writes the rows of the checked entries into the transaction, one prepared statement per table.

@@ -283,6 +283,7 @@ TEST_F(ImportDocumentTest, StreamedRowsAreStoredAndIndexedAsTheParsedDocumentWou
     const std::vector<std::string> rows = {
         R"({"id":"t1","clientId":"c1","date":1767225600000,"$types":{"date":"date"}})",
         R"({"id":"t2","invoiceId":"i1","date":"NaN","at":5,"$types":{"date":"nan","at":"date"}})",
+        R"({"id":"t2b","date":"NaN","at":5})",
         R"({"id":"t3","clientId":"c1","date":0,"$types":{"date":"undef"}})",
         R"({"id":"t4","log":[{"at":5}],"date":7,"$types":{"log.0.at":"date","date":"date"}})",
         R"({"id":"t5","date":1,"copy":"#date","$types":{"date":"date","copy":"#"}})",
