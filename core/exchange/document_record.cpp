@@ -98,38 +98,38 @@ DocumentRecord read_document_record(Json row, const std::string* written) {
 
 std::optional<EncodedRow> StoredRowDecoder::decode(const std::string& text,
                                                    const std::vector<std::string_view>& columns) {
-    auto& members = m_members;
-    auto& types = m_types;
-    types.clear();
-    if (!read_top_level_members(text, members))
+    m_types.clear();
+    if (!read_top_level_members(text, m_members))
         return std::nullopt;
-    for (const auto& member : members) {
+    for (const auto& member : m_members) {
         if (member.name == "$")
             return std::nullopt;
-        if (member.name == "$types" && !read_top_level_members(member.value, types))
+        if (member.name == "$types" && !read_top_level_members(member.value, m_types))
             return std::nullopt;
     }
-    // Each type names a member at the top level, and is one of the encoding's own.
-    for (const auto& type : types) {
+    // Each type names a member at the top level and is one of the encoding's own, written as a plain
+    // string: its name between quotes.
+    auto type_name = [](std::string_view written) { return written.substr(1, written.size() - 2); };
+    for (const auto& type : m_types) {
         bool top_level = type.name.find_first_of(".~") == std::string_view::npos && type.name != "$types" &&
-                         std::any_of(members.begin(), members.end(),
+                         std::any_of(m_members.begin(), m_members.end(),
                                      [&](const JsonTextMember& member) { return member.name == type.name; });
-        bool known = type.value == "\"date\"" || type.value == "\"undef\"" || type.value == "\"nan\"" ||
-                     type.value == "\"infinity\"" || type.value == "\"negativeInfinity\"";
+        bool known = type.value.size() >= 2 && type.value.front() == '"' &&
+                     type.value.find('\\') == std::string_view::npos && is_value_type(type_name(type.value));
         if (!top_level || !known)
             return std::nullopt;
     }
     auto decoded = [&](const JsonTextMember& member) {
         Json value = parse_json_text(member.value);
-        for (const auto& type : types)
+        for (const auto& type : m_types)
             if (type.name == member.name)
-                return decode_value(value, type.value.substr(1, type.value.size() - 2));
+                return decode_value(value, type_name(type.value));
         return value;
     };
     try {
         EncodedRow row;
         row.columns.resize(columns.size());
-        for (const auto& member : members) {
+        for (const auto& member : m_members) {
             if (member.name == "id") {
                 row.key = decoded(member);
                 continue;

@@ -65,7 +65,8 @@ BulkInsert::BulkInsert(Transaction& transaction, std::string_view table)
 }
 
 void BulkInsert::add(const Json& record) {
-    add_encoded(record, encode_record(record).dump(-1, ' ', false, Json::error_handler_t::replace));
+    add_row(encoded_row(m_columns, record,
+                        encode_record(record).dump(-1, ' ', false, Json::error_handler_t::replace)));
 }
 
 void BulkInsert::add_encoded(const Json& record, std::string_view stored) {

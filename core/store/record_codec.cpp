@@ -98,7 +98,13 @@ Json decode_value(const Json& written, std::string_view type) {
         return std::numeric_limits<double>::infinity();
     if (type == "negativeInfinity")
         return -std::numeric_limits<double>::infinity();
+    // is_value_type names the types above.
     throw Failure("Unsupported value type " + std::string(type) + " in export file");
+}
+
+bool is_value_type(std::string_view type) {
+    return type == "date" || type == "undef" || type == "nan" || type == "infinity" ||
+           type == "negativeInfinity";
 }
 
 std::string first_member_of_key_path(std::string_view path) {

@@ -23,6 +23,8 @@ std::string first_member_of_key_path(std::string_view path);
 // The value a member written as `written` holds when "$types" gives it the type `type`. Fails for a
 // type the encoding does not have.
 Json decode_value(const Json& written, std::string_view type);
+// Whether the encoding has the value type `type`, so that decode_value decodes it.
+bool is_value_type(std::string_view type);
 
 // Reverses encode_record, accepting both wrapped forms. Fails when "$types" names an unknown type or
 // a path that does not exist.
