@@ -332,8 +332,10 @@ class StartTest(unittest.TestCase):
             self.assertEqual(window.run(UNTIL + "await until(() => window.seen.length === 2, 'shown');"
                                         "return window.seen;"), ["hidden", "visible"])
 
+            # Typed through the keyboard rather than sent to the window: the window closes on the key
+            # press, and an event sent to it after that (the key release) would name a window gone.
             xdotool("windowfocus", "--sync", target)
-            xdotool("key", "--window", target, "ctrl+w")
+            xdotool("key", "--clearmodifiers", "ctrl+w")
             self.assertEqual(window.process.wait(timeout=20), 0)
             # The data directory is free again: another Brindle can serve it.
             with subprocess.Popen([str(BRINDLE), "serve", "--data-dir", window.data_dir], stdout=subprocess.PIPE,
