@@ -69,10 +69,6 @@ void BulkInsert::add(const Json& record) {
                         encode_record(record).dump(-1, ' ', false, Json::error_handler_t::replace)));
 }
 
-void BulkInsert::add_encoded(const Json& record, std::string_view stored) {
-    add_row(encoded_row(m_columns, record, std::string(stored)));
-}
-
 void BulkInsert::add_row(const EncodedRow& row) {
     const Json& key = row.key;
     if (!(key.is_string() || key.is_number_integer()))

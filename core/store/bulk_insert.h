@@ -50,10 +50,8 @@ class BulkInsert {
     BulkInsert(Transaction& transaction, std::string_view table);
 
     void add(const Json& record);
-    // `stored` must be the stored encoding of `record` (record_codec.h), such as a row of an export
-    // document whose value types were checked; it is written as it is, without encoding it again.
-    void add_encoded(const Json& record, std::string_view stored);
-    // A row made for this table, its key a text or a whole number.
+    // A row made for this table (encoded_row), its key a text or a whole number. Its stored text is
+    // written as it is, without encoding the record again.
     void add_row(const EncodedRow& row);
 
   private:

@@ -60,7 +60,8 @@ class Statement {
     Statement& operator=(const Statement&) = delete;
 
     Statement& bind(int position, std::string_view text);
-    // Binds the text without copying it: it must stay as it is until the statement is reset.
+    // Binds the text without copying it: it must stay as it is until the statement has been stepped,
+    // and the position must be bound again before the statement is stepped again.
     Statement& bind_borrowed(int position, std::string_view text);
     Statement& bind(int position, std::int64_t number);
     Statement& bind(int position, double number);

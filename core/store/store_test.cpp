@@ -185,8 +185,9 @@ TEST_F(StoreTest, AReceiptIsKeptApartAndPutBackByteForByte) {
     };
     store->write({"expenses"}, [&](Transaction& t) {
         BulkInsert insert(t, "expenses");
+        const auto columns = column_members(table_schema("expenses"));
         for (const auto& c : cases)
-            insert.add_encoded(decode_record(Json::parse(c.text)), c.text);
+            insert.add_row(encoded_row(columns, decode_record(Json::parse(c.text)), c.text));
         t.put("expenses",
               Json{{"id", "g"}, {"receiptDataUrl", "data:image/jpeg;base64,/9j/"}, {"date", "x"}});
     });
