@@ -22,19 +22,37 @@ const headers = {
 interface Saved {
   name: string;
   text: string;
-  at: number;
+  /** The place of the file among the downloads the page asked for. */
+  order: number;
 }
 
-/** Collects the page's downloads: each file's name, its text and when it started. */
-function collectDownloads(page: Page): Saved[] {
+/**
+ * Collects the page's downloads: each file's name, its text and when the page
+ * asked for it. Chromium reports a download when its answer arrives, which on
+ * a busy machine can be after the page has asked for the next file, so the
+ * order is taken from the page's own links as they are followed.
+ */
+async function collectDownloads(page: Page): Promise<Saved[]> {
+  await page.evaluate(() => {
+    const asked: string[] = [];
+    const follow = HTMLAnchorElement.prototype.click;
+    HTMLAnchorElement.prototype.click = function (this: HTMLAnchorElement) {
+      asked.push(this.href);
+      follow.call(this);
+    };
+    Object.assign(window, { askedDownloads: asked });
+  });
   const saved: Saved[] = [];
   page.on("download", (download: Download) => {
-    const at = Date.now();
     void download.path().then(async (file) => {
+      const asked = await page.evaluate(
+        () =>
+          (window as unknown as { askedDownloads: string[] }).askedDownloads,
+      );
       saved.push({
         name: download.suggestedFilename(),
         text: await readFile(file, "utf8"),
-        at,
+        order: asked.lastIndexOf(download.url()),
       });
     });
   });
@@ -46,7 +64,8 @@ async function waitForFiles(saved: Saved[], count: number): Promise<Saved[]> {
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
   expect(saved).toHaveLength(count);
-  return [...saved].sort((a, b) => a.at - b.at);
+  expect(saved.map((file) => file.order)).not.toContain(-1);
+  return [...saved].sort((a, b) => a.order - b.order);
 }
 
 /** Signs a new window in at the Settings screen and dismisses the splash. */
@@ -86,7 +105,7 @@ describe("CSV export", () => {
       });
     await withBrindle({ store: store.build() }, async (brindle) => {
       const page = await openSettings(brindle);
-      const saved = collectDownloads(page);
+      const saved = await collectDownloads(page);
       const exportRow = dataRow(page, "Export Data (CSV)");
       await exportRow.click();
       await dataRow(page, "Exporting…").waitFor();
@@ -121,7 +140,7 @@ describe("CSV export", () => {
   it("Download CSV Templates saves the four header-only templates", async () => {
     await withBrindle({}, async (brindle) => {
       const page = await openSettings(brindle);
-      const saved = collectDownloads(page);
+      const saved = await collectDownloads(page);
       await dataRow(page, "Download CSV Templates").click();
       const files = await waitForFiles(saved, 4);
       expect(files.map(({ name, text }) => [name, text])).toEqual([
