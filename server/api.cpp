@@ -67,6 +67,10 @@ RouteTable::ErrorAnswer RouteTable::error_answer(FailureKind kind) {
         return {409, "lease_refused"};
     case FailureKind::unavailable:
         return {503, "store_unavailable"}; // the page offers to try again
+    case FailureKind::offline:
+        return {503, "offline"};
+    case FailureKind::refused_by_service:
+        return {502, "refused_by_service"};
     case FailureKind::failed:
         break;
     }

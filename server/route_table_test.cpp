@@ -13,6 +13,8 @@ TEST(RouteTable, MapsEachFailureKindToItsAnswer) {
         {FailureKind::lease_refused, {409, "lease_refused"}},
         {FailureKind::unavailable, {503, "store_unavailable"}},
         {FailureKind::failed, {400, "failed"}},
+        {FailureKind::offline, {503, "offline"}},
+        {FailureKind::refused_by_service, {502, "refused_by_service"}},
     };
     for (const auto& [kind, answer] : cases)
         EXPECT_EQ(RouteTable::error_answer(kind), answer) << answer.code;

@@ -13,6 +13,11 @@ enum class FailureKind {
     lease_refused, // another device holds the edit lease
     unavailable,   // the store is not open (a newer or damaged file, a failed upgrade)
     failed,        // anything else the user should read
+    // Network work only. No answer came (no network, name not found, refused, dropped, stalled): the
+    // user is offline, and background work tries again later.
+    offline,
+    // The service answered and refused; the message names the operation and the service's status.
+    refused_by_service,
 };
 
 // An operation that ends for a reason the user should see. The message is the text the screen shows.
