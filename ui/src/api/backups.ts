@@ -1,4 +1,5 @@
 import { request, uploadFile } from "./client";
+import { answerOrJob, type JobState } from "./jobs";
 
 // Whole-store copies on this machine: a backup file to save, a restore from
 // one, and the marker a schema upgrade leaves for the first screen.
@@ -15,18 +16,38 @@ export interface RestorePreview {
   summary: string;
 }
 
-/** Sends the chosen file to be checked; fails with the reason it cannot be restored. */
-export function checkRestoreFile(file: File): Promise<RestorePreview> {
+/**
+ * Sends the chosen file to be checked; fails with the reason it cannot be
+ * restored. The check runs as a job when the server makes it one: `onJob`
+ * hears of it, and the promise waits for its end.
+ */
+export async function checkRestoreFile(
+  file: File,
+  onJob?: (job: JobState) => void,
+): Promise<RestorePreview> {
   const query = new URLSearchParams({ name: file.name });
-  return uploadFile<RestorePreview>(
+  const answer = await uploadFile<unknown>(
     `/api/backups/restore/check?${query}`,
     file,
   );
+  return answerOrJob<RestorePreview>(answer, onJob);
 }
 
-/** Replaces the store with the checked file; every open window then reloads. */
-export function restoreFromFile(token: string, confirm: string): Promise<void> {
-  return request<void>("POST", "/api/backups/restore", { token, confirm });
+/**
+ * Replaces the store with the checked file, as a job (`onJob` hears of it)
+ * whose end the promise waits for; every open page is then told that the
+ * store was replaced.
+ */
+export async function restoreFromFile(
+  token: string,
+  confirm: string,
+  onJob?: (job: JobState) => void,
+): Promise<void> {
+  const answer = await request<unknown>("POST", "/api/backups/restore", {
+    token,
+    confirm,
+  });
+  await answerOrJob<unknown>(answer, onJob);
 }
 
 export interface UpgradeMarker {

@@ -1,4 +1,5 @@
 import { ApiError, request, toApiError } from "./client";
+import { answerOrJob, type JobState } from "./jobs";
 
 // Importing clients, entries and expenses from a CSV file. The file goes to
 // the server whole; it reads, checks and keeps the rows, and answers only the
@@ -50,10 +51,15 @@ export function getImportScreen(): Promise<ImportScreenView> {
   return request<ImportScreenView>("GET", "/api/import");
 }
 
-/** Sends the chosen file to be read and checked as `kind`. */
+/**
+ * Sends the chosen file to be read and checked as `kind`. The server may
+ * answer at once or check it as a job (`onJob` hears of it), whose end the
+ * promise then waits for.
+ */
 export async function checkImportFile(
   kind: ImportKindKey,
   file: Blob,
+  onJob?: (job: JobState) => void,
 ): Promise<ImportCheck> {
   let response: Response;
   try {
@@ -67,7 +73,7 @@ export async function checkImportFile(
     throw toApiError(error);
   }
   const answer: unknown = await response.json().catch(() => undefined);
-  if (response.ok) return answer as ImportCheck;
+  if (response.ok) return answerOrJob<ImportCheck>(answer, onJob);
   const failure = (answer as { error?: { code?: string; message?: string } })
     ?.error;
   throw new ApiError(
@@ -77,11 +83,18 @@ export async function checkImportFile(
   );
 }
 
-/** Adds the checked rows; answers the success text ("Imported 3 clients"). */
-export async function runImport(token: string): Promise<string> {
-  const answer = await request<{ message: string }>(
+/**
+ * Adds the checked rows, as a job (`onJob` hears of it) whose end the
+ * promise waits for; answers the success text ("Imported 3 clients").
+ */
+export async function runImport(
+  token: string,
+  onJob?: (job: JobState) => void,
+): Promise<string> {
+  const answer = await request<unknown>(
     "POST",
     `/api/import/run/${encodeURIComponent(token)}`,
   );
-  return answer.message;
+  const result = await answerOrJob<{ message: string }>(answer, onJob);
+  return result.message;
 }

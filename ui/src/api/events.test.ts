@@ -17,17 +17,12 @@ class FakeStream extends EventTarget implements EventStream {
 
 function setUp() {
   const streams: FakeStream[] = [];
-  const reload = vi.fn();
-  const feed = new ChangeFeed(
-    () => {
-      const stream = new FakeStream();
-      streams.push(stream);
-      return stream;
-    },
-    reload,
-    1000,
-  );
-  return { feed, streams, reload };
+  const feed = new ChangeFeed(() => {
+    const stream = new FakeStream();
+    streams.push(stream);
+    return stream;
+  }, 1000);
+  return { feed, streams };
 }
 
 describe("ChangeFeed", () => {
@@ -79,11 +74,31 @@ describe("ChangeFeed", () => {
     expect(listener).not.toHaveBeenCalled();
   });
 
-  it("reloads the page when the store was replaced", () => {
-    const { feed, streams, reload } = setUp();
+  it("has every subscriber fetch again when the store was replaced, after telling the forms", () => {
+    const { feed, streams } = setUp();
+    const calls: string[] = [];
+    feed.subscribe(["clients"], () => calls.push("clients"));
+    feed.subscribe([], () => calls.push("no tables"));
+    feed.onReplaced(() => calls.push("replaced"));
+    streams[0]!.emit("replaced", "{}");
+    expect(calls).toEqual(["replaced", "clients", "no tables"]);
+  });
+
+  it("passes job events on as JSON and tells when the stream opens and drops", () => {
+    const { feed, streams } = setUp();
+    const jobs: unknown[] = [];
+    const statuses: string[] = [];
+    feed.onJob((data) => jobs.push(data));
+    feed.onStatus((status) => statuses.push(status));
     feed.start();
-    streams[0]!.emit("reload", "{}");
-    expect(reload).toHaveBeenCalledTimes(1);
+    const stream = streams[0]!;
+    stream.emit("open");
+    stream.emit("job", '{"id":"a1","status":"running"}');
+    stream.emit("job", "not json");
+    stream.emit("error");
+    stream.emit("open");
+    expect(jobs).toEqual([{ id: "a1", status: "running" }, undefined]);
+    expect(statuses).toEqual(["open", "down", "open"]);
   });
 
   it("refreshes every subscriber after reconnecting, not on the first connection", () => {

@@ -1,6 +1,7 @@
 // The page's one connection to the server's event stream. Screens subscribe
-// to the tables they show; a "reload" event (the whole store was replaced)
-// reloads the page.
+// to the tables they show; a "replaced" event (the whole store was replaced)
+// has every subscriber fetch again, and "job" events carry the state of long
+// operations to the job store.
 
 /** The part of EventSource the feed uses. */
 export interface EventStream extends EventTarget {
@@ -14,6 +15,9 @@ interface Subscriber {
   tables: ReadonlySet<string>;
   onChange: () => void;
 }
+
+/** "open" each time the stream connects, "down" each time it drops. */
+export type StreamStatus = "open" | "down";
 
 /** The tables named by a change event, or undefined when its data is not understood. */
 export function parseChangedTables(data: unknown): string[] | undefined {
@@ -32,21 +36,36 @@ export function parseChangedTables(data: unknown): string[] | undefined {
   return tables.filter((table): table is string => typeof table === "string");
 }
 
+function readJson(event: Event): unknown {
+  if (!(event instanceof MessageEvent) || typeof event.data !== "string") {
+    return undefined;
+  }
+  try {
+    return JSON.parse(event.data) as unknown;
+  } catch {
+    return undefined;
+  }
+}
+
+function listenersOf<T>(set: Set<T>, listener: T): () => void {
+  set.add(listener);
+  return () => {
+    set.delete(listener);
+  };
+}
+
 export class ChangeFeed {
   private stream: EventStream | undefined;
   private hasConnected = false;
   private readonly subscribers = new Set<Subscriber>();
+  private readonly replacedListeners = new Set<() => void>();
+  private readonly jobListeners = new Set<(data: unknown) => void>();
+  private readonly statusListeners = new Set<(status: StreamStatus) => void>();
   private readonly connect: () => EventStream;
-  private readonly reload: () => void;
   private readonly reconnectDelayMs: number;
 
-  constructor(
-    connect: () => EventStream,
-    reload: () => void,
-    reconnectDelayMs = 5000,
-  ) {
+  constructor(connect: () => EventStream, reconnectDelayMs = 5000) {
     this.connect = connect;
-    this.reload = reload;
     this.reconnectDelayMs = reconnectDelayMs;
   }
 
@@ -57,6 +76,7 @@ export class ChangeFeed {
     this.stream = stream;
 
     stream.addEventListener("open", () => {
+      for (const listener of [...this.statusListeners]) listener("open");
       // Changes committed while the stream was down were never announced,
       // so after a reconnection every subscriber fetches afresh.
       if (this.hasConnected) this.notify(undefined);
@@ -68,8 +88,17 @@ export class ChangeFeed {
       );
       if (tables) this.notify(new Set(tables));
     });
-    stream.addEventListener("reload", () => this.reload());
+    stream.addEventListener("replaced", () => {
+      // The forms first note whether they hold typing, then every view fetches again.
+      for (const listener of [...this.replacedListeners]) listener();
+      this.notify(undefined);
+    });
+    stream.addEventListener("job", (event) => {
+      const data = readJson(event);
+      for (const listener of [...this.jobListeners]) listener(data);
+    });
     stream.addEventListener("error", () => {
+      for (const listener of [...this.statusListeners]) listener("down");
       // The browser retries by itself unless the server refused the stream.
       if (stream.readyState !== streamClosed) return;
       stream.close();
@@ -88,6 +117,21 @@ export class ChangeFeed {
     };
   }
 
+  /** Calls `listener` when the whole store was replaced, before the views fetch again. */
+  onReplaced(listener: () => void): () => void {
+    return listenersOf(this.replacedListeners, listener);
+  }
+
+  /** Calls `listener` with the data of every "job" event, read as JSON (undefined when it is not). */
+  onJob(listener: (data: unknown) => void): () => void {
+    return listenersOf(this.jobListeners, listener);
+  }
+
+  /** Calls `listener` whenever the stream connects or drops. */
+  onStatus(listener: (status: StreamStatus) => void): () => void {
+    return listenersOf(this.statusListeners, listener);
+  }
+
   private notify(changed: ReadonlySet<string> | undefined): void {
     for (const subscriber of [...this.subscribers]) {
       if (
@@ -102,7 +146,4 @@ export class ChangeFeed {
 
 const eventsPath = "/api/events";
 
-export const changeFeed = new ChangeFeed(
-  () => new EventSource(eventsPath),
-  () => window.location.reload(),
-);
+export const changeFeed = new ChangeFeed(() => new EventSource(eventsPath));

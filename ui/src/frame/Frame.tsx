@@ -2,11 +2,12 @@ import { type ReactNode, useEffect, useRef } from "react";
 import type { FrameView } from "../api/frame";
 import { BannerArea } from "./BannerArea";
 import { Header } from "./Header";
+import { RunningJobs } from "./RunningJobs";
 import { useNavigation } from "./navigation";
 import { TabBar } from "./TabBar";
 import "./Frame.css";
 
-/** Header, the routed screen (the only part that scrolls), tab bar and banners. */
+/** Header, running work, the routed screen (the only part that scrolls), tab bar and banners. */
 export function Frame({
   frame,
   children,
@@ -24,6 +25,7 @@ export function Frame({
   return (
     <div className="frame">
       <Header initial={frame} />
+      <RunningJobs />
       <main ref={screenRef} className="frame__screen">
         {children}
       </main>

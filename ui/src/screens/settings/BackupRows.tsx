@@ -6,31 +6,40 @@ import {
   type RestorePreview,
   restoreFromFile,
 } from "../../api/backups";
+import { useJob } from "../../api/jobs";
+import { JobProgress } from "../../components/JobProgress";
 import { RestoreConfirmation } from "./RestoreConfirmation";
 import "./BackupRows.css";
 
 type RestoreState =
   | { step: "idle" }
   | { step: "checking" }
-  | { step: "confirming"; preview: RestorePreview };
+  | { step: "confirming"; preview: RestorePreview }
+  | { step: "restored" };
 
 /**
  * The Data section's two rows for whole-store copies on this machine: "Back
  * up to file" saves the export document under a dated name; "Restore from
  * file" checks a chosen document, shows what it holds, asks for a typed
- * RESTORE and replaces the data (every open window then reloads).
+ * RESTORE and replaces the data. Checking and restoring run as jobs whose
+ * progress shows below the rows; once the data is replaced, every open
+ * screen fetches its views again, this one included.
  */
 export function BackupRows() {
   const input = useRef<HTMLInputElement>(null);
   const [state, setState] = useState<RestoreState>({ step: "idle" });
   const [error, setError] = useState<ApiError>();
+  const [jobId, setJobId] = useState<string>();
+  const job = useJob(jobId);
+  const follow = (started: { id: string }) => setJobId(started.id);
 
   const choose = async (file: File | undefined) => {
     if (!file) return;
     setError(undefined);
     setState({ step: "checking" });
     try {
-      setState({ step: "confirming", preview: await checkRestoreFile(file) });
+      const preview = await checkRestoreFile(file, follow);
+      setState({ step: "confirming", preview });
     } catch (failure) {
       setError(toApiError(failure));
       setState({ step: "idle" });
@@ -38,9 +47,8 @@ export function BackupRows() {
   };
 
   const restore = async (preview: RestorePreview, typed: string) => {
-    await restoreFromFile(preview.token, typed);
-    // The server tells every window to reload; this one need not wait for it.
-    window.location.reload();
+    await restoreFromFile(preview.token, typed, follow);
+    setState({ step: "restored" });
   };
 
   return (
@@ -56,7 +64,7 @@ export function BackupRows() {
       <button
         type="button"
         className="backup-row"
-        disabled={state.step !== "idle"}
+        disabled={state.step === "checking" || state.step === "confirming"}
         onClick={() => input.current?.click()}
       >
         <span className="backup-row__text">
@@ -86,6 +94,12 @@ export function BackupRows() {
           onRestore={(typed) => restore(state.preview, typed)}
           onCancel={() => setState({ step: "idle" })}
         />
+      )}
+      {job && <JobProgress job={job} />}
+      {state.step === "restored" && (
+        <p className="backup-rows__done" role="status">
+          Your data was restored from the file.
+        </p>
       )}
       {error && (
         <p className="backup-rows__error" role="alert">

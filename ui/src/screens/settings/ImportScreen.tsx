@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "react";
+import { useRef, useState } from "react";
 import { toApiError } from "../../api/client";
 import {
   type ImportCheck,
@@ -7,9 +7,12 @@ import {
   getImportScreen,
   runImport,
 } from "../../api/csvImport";
+import { type JobState, useJob } from "../../api/jobs";
 import { useLiveView } from "../../api/liveView";
 import { BackLink } from "../../components/BackLink";
 import { Icon } from "../../components/Icon";
+import { JobProgress } from "../../components/JobProgress";
+import { useDelayedFlag } from "../../components/useDelayedFlag";
 import { ViewError } from "../../components/ViewError";
 import { paths } from "../../frame/paths";
 import {
@@ -25,34 +28,19 @@ import { type ImportResult, ImportResultMessage } from "./ImportResultMessage";
 import "../../components/Form.css";
 import "./ImportScreen.css";
 
-/** How long work may take before the screen shows that it is working. */
-const progressDelay = 500;
-
 interface Source {
   name: string;
   /** Undefined while the server reads and checks the file. */
   check: ImportCheck | undefined;
 }
 
-/** True once `busy` has lasted longer than half a second. */
-function useDelayedFlag(busy: boolean): boolean {
-  const [shown, setShown] = useState(false);
-  useEffect(() => {
-    if (!busy) {
-      setShown(false);
-      return;
-    }
-    const timer = window.setTimeout(() => setShown(true), progressDelay);
-    return () => window.clearTimeout(timer);
-  }, [busy]);
-  return busy && shown;
-}
-
 /**
  * /settings/import: choose the kind of data, choose a CSV file, see every
  * problem by row, and import when every row is valid or a skipped duplicate
  * client. The server reads and checks the file once, when it is chosen, and
- * keeps the checked rows; the page holds only what it shows.
+ * keeps the checked rows; the page holds only what it shows. Work the
+ * server runs as a job shows its progress below the file or above the
+ * import button.
  */
 export function ImportScreen() {
   const live = useLiveView(getImportScreen, []);
@@ -65,6 +53,10 @@ export function ImportScreen() {
   const inputRef = useRef<HTMLInputElement>(null);
   // Numbers the files sent, so that only the answer for the latest counts.
   const latest = useRef(0);
+  const [checkJobId, setCheckJobId] = useState<string>();
+  const [importJobId, setImportJobId] = useState<string>();
+  const checkJob = useJob(checkJobId);
+  const importJob = useJob(importJobId);
 
   const checking = source !== undefined && source.check === undefined;
   const showChecking = useDelayedFlag(checking);
@@ -100,7 +92,10 @@ export function ImportScreen() {
       return;
     }
     setSource({ name: file.name, check: undefined });
-    checkImportFile(kindKey, file).then(
+    setCheckJobId(undefined);
+    checkImportFile(kindKey, file, (started: JobState) => {
+      if (ticket === latest.current) setCheckJobId(started.id);
+    }).then(
       (answer) => {
         if (ticket !== latest.current) return;
         setSource({ name: file.name, check: answer });
@@ -118,7 +113,7 @@ export function ImportScreen() {
     if (!check || !importable || importing) return;
     setImporting(true);
     setResult(undefined);
-    runImport(check.token).then(
+    runImport(check.token, (started) => setImportJobId(started.id)).then(
       (message) => {
         setImporting(false);
         setResult({ success: true, text: message });
@@ -157,10 +152,11 @@ export function ImportScreen() {
             <ImportFileArea
               inputRef={inputRef}
               sourceName={source?.name ?? ""}
-              checking={showChecking}
+              checking={showChecking && checkJob === undefined}
               disabled={importing}
               onFile={chooseFile}
             />
+            {checking && checkJob && <JobProgress job={checkJob} />}
             {result && <ImportResultMessage result={result} />}
             {check && (
               <>
@@ -177,6 +173,7 @@ export function ImportScreen() {
           </div>
           {importable && (
             <div className="import-bar">
+              {importing && importJob && <JobProgress job={importJob} />}
               <button
                 type="button"
                 className="button button--primary import-bar__button"
