@@ -47,18 +47,26 @@ async function readJson(response: Response): Promise<unknown> {
 
 type Method = "GET" | "POST" | "PUT" | "DELETE";
 
+export interface RequestOptions {
+  /** Sent beside the JSON headers, e.g. an editor's lease ticket. */
+  headers?: Readonly<Record<string, string>>;
+}
+
 export async function request<T>(
   method: Method,
   path: string,
   body?: unknown,
+  options: RequestOptions = {},
 ): Promise<T> {
   const hasBody = method !== "GET";
   const init: RequestInit = {
     method,
     credentials: "same-origin",
-    headers: hasBody
-      ? { Accept: "application/json", "Content-Type": "application/json" }
-      : { Accept: "application/json" },
+    headers: {
+      ...options.headers,
+      Accept: "application/json",
+      ...(hasBody ? { "Content-Type": "application/json" } : {}),
+    },
     body: hasBody ? JSON.stringify(body ?? {}) : undefined,
   };
   return send<T>(path, init);

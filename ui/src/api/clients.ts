@@ -1,4 +1,5 @@
 import { request } from "./client";
+import { withLease } from "./lease";
 
 // The Clients tab: the list, the client form and the deletion. The form
 // carries only what the user typed; the server validates, converts amounts
@@ -119,16 +120,30 @@ export function getClientForm(id: string): Promise<ClientFormView> {
 }
 
 /** Fails with the first failing check's message, having written nothing. */
-export function createClient(form: ClientForm): Promise<{ id: string }> {
-  return request<{ id: string }>("POST", "/api/clients", form);
+export function createClient(
+  form: ClientForm,
+  ticket: string | undefined,
+): Promise<{ id: string }> {
+  return request<{ id: string }>(
+    "POST",
+    "/api/clients",
+    form,
+    withLease(ticket),
+  );
 }
 
 /** Fails with the first failing check's message, having written nothing. */
 export function updateClient(
   id: string,
   form: ClientForm,
+  ticket: string | undefined,
 ): Promise<{ id: string }> {
-  return request<{ id: string }>("PUT", clientPath(id), form);
+  return request<{ id: string }>(
+    "PUT",
+    clientPath(id),
+    form,
+    withLease(ticket),
+  );
 }
 
 /** What deleting the client would also delete. */
@@ -140,8 +155,14 @@ export function getClientDeletion(id: string): Promise<ClientDeletion> {
 export async function deleteClient(
   id: string,
   confirmation: string,
+  ticket: string | undefined,
 ): Promise<void> {
-  await request<unknown>("DELETE", clientPath(id), { confirmation });
+  await request<unknown>(
+    "DELETE",
+    clientPath(id),
+    { confirmation },
+    withLease(ticket),
+  );
 }
 
 /** Up to four "d MMM yyyy" dates; none without a frequency. */

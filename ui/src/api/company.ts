@@ -1,4 +1,5 @@
 import { request } from "./client";
+import { withLease } from "./lease";
 
 /** The company profile screen's working copy, as text (the year start as numbers). */
 export interface CompanyFields {
@@ -36,6 +37,12 @@ export async function getCompanyProfile(): Promise<CompanyProfileView> {
 export async function saveCompanyProfile(
   fields: CompanyFields,
   logoDataUrl: string,
+  ticket: string | undefined,
 ): Promise<void> {
-  await request<unknown>("PUT", "/api/company", { ...fields, logoDataUrl });
+  await request<unknown>(
+    "PUT",
+    "/api/company",
+    { ...fields, logoDataUrl },
+    withLease(ticket),
+  );
 }

@@ -1,4 +1,5 @@
 import { request } from "./client";
+import { withLease } from "./lease";
 import type { EntryKind } from "./log";
 
 // The time and mileage entry form. The server sends the form's starting texts
@@ -105,8 +106,14 @@ export function getEntryForm(
 export function createEntry(
   kind: EntryKind,
   fields: EntryFields,
+  ticket: string | undefined,
 ): Promise<{ id: string }> {
-  return request<{ id: string }>("POST", entriesPath(kind), fields);
+  return request<{ id: string }>(
+    "POST",
+    entriesPath(kind),
+    fields,
+    withLease(ticket),
+  );
 }
 
 /** Fails with the first failing check's message, having written nothing. */
@@ -114,8 +121,14 @@ export function updateEntry(
   kind: EntryKind,
   id: string,
   fields: EntryFields,
+  ticket: string | undefined,
 ): Promise<{ id: string }> {
-  return request<{ id: string }>("PUT", entryPath(kind, id), fields);
+  return request<{ id: string }>(
+    "PUT",
+    entryPath(kind, id),
+    fields,
+    withLease(ticket),
+  );
 }
 
 /** Fails with the closed-year message when `date` lies in a closed year. */
@@ -133,6 +146,12 @@ export async function deleteEntry(
   kind: EntryKind,
   id: string,
   date: string,
+  ticket: string | undefined,
 ): Promise<void> {
-  await request<unknown>("DELETE", entryPath(kind, id), { date });
+  await request<unknown>(
+    "DELETE",
+    entryPath(kind, id),
+    { date },
+    withLease(ticket),
+  );
 }

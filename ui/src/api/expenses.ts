@@ -1,4 +1,5 @@
 import { ApiError, request, toApiError, uploadFile } from "./client";
+import { withLease } from "./lease";
 import type { FilterOption } from "./log";
 
 // The expenses home, the expense form and the expense history. The server
@@ -123,16 +124,30 @@ export function getExpenseForm(id: string): Promise<ExpenseFormView> {
 }
 
 /** Fails with the first failing check's message, having written nothing. */
-export function createExpense(fields: ExpenseFields): Promise<{ id: string }> {
-  return request<{ id: string }>("POST", "/api/expenses", fields);
+export function createExpense(
+  fields: ExpenseFields,
+  ticket: string | undefined,
+): Promise<{ id: string }> {
+  return request<{ id: string }>(
+    "POST",
+    "/api/expenses",
+    fields,
+    withLease(ticket),
+  );
 }
 
 /** Fails with the first failing check's message, having written nothing. */
 export function updateExpense(
   id: string,
   fields: ExpenseFields,
+  ticket: string | undefined,
 ): Promise<{ id: string }> {
-  return request<{ id: string }>("PUT", expensePath(id), fields);
+  return request<{ id: string }>(
+    "PUT",
+    expensePath(id),
+    fields,
+    withLease(ticket),
+  );
 }
 
 /** Fails with the closed-year message when `date` lies in a closed year. */
@@ -143,8 +158,17 @@ export async function checkExpenseDeletion(
   await request<unknown>("POST", `${expensePath(id)}/delete-check`, { date });
 }
 
-export async function deleteExpense(id: string, date: string): Promise<void> {
-  await request<unknown>("DELETE", expensePath(id), { date });
+export async function deleteExpense(
+  id: string,
+  date: string,
+  ticket: string | undefined,
+): Promise<void> {
+  await request<unknown>(
+    "DELETE",
+    expensePath(id),
+    { date },
+    withLease(ticket),
+  );
 }
 
 /**

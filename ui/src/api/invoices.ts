@@ -1,4 +1,5 @@
 import { request } from "./client";
+import { withLease } from "./lease";
 import type { FilterOption, StatusBadge } from "./log";
 
 // The Invoices tab, the invoice history and the new-invoice form. The server
@@ -155,6 +156,14 @@ export function getSelectionTotal(
 }
 
 /** Fails with the first failing check's message, having written nothing. */
-export function createInvoice(fields: InvoiceFields): Promise<{ id: string }> {
-  return request<{ id: string }>("POST", "/api/invoices", fields);
+export function createInvoice(
+  fields: InvoiceFields,
+  ticket: string | undefined,
+): Promise<{ id: string }> {
+  return request<{ id: string }>(
+    "POST",
+    "/api/invoices",
+    fields,
+    withLease(ticket),
+  );
 }

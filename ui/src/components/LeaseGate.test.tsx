@@ -12,6 +12,8 @@ function render(status: LeaseStatus, error?: string): string {
     retry: () => {},
     proceedViewOnly: () => {},
     release: () => {},
+    noteRefusal: () => {},
+    ticket: undefined,
   };
   return renderToStaticMarkup(
     <LeaseGate gate={gate}>
@@ -21,7 +23,7 @@ function render(status: LeaseStatus, error?: string): string {
 }
 
 describe("LeaseGate", () => {
-  it.each(["acquired", "skipped", "viewonly"] as const)(
+  it.each(["acquired", "skipped", "viewonly", "regaining"] as const)(
     "shows the editor when %s",
     (status) => {
       expect(render(status)).toBe("<form>the editor</form>");

@@ -6,7 +6,8 @@ import "./LeaseGate.css";
 /**
  * An editor's body behind its lease gate: the waiting, blocked or error
  * screen while the lease is not settled, otherwise the editor's form (which
- * disables its inputs while `gate.isReadOnly`).
+ * disables its inputs while `gate.isReadOnly`). While a lost ticket is
+ * replaced ("regaining") the form stays, with what was typed.
  */
 export function LeaseGate({
   gate,

@@ -1,38 +1,81 @@
 import { describe, expect, it } from "vitest";
-import type { LeaseAnswer } from "../api/lease";
+import { ApiError } from "../api/client";
+import type { LeaseAnswer, LeaseGrant } from "../api/lease";
 import {
   LeaseGateController,
   type LeaseOperations,
+  type Repeat,
 } from "./leaseGateController";
 
-/** A lease service whose every answer the test gives by hand. */
-class FakeLease implements LeaseOperations {
-  readonly pending: {
-    resolve: (answer: LeaseAnswer) => void;
-    reject: (error: unknown) => void;
-  }[] = [];
-  releases = 0;
+interface Pending<T> {
+  resolve: (value: T) => void;
+  reject: (error: unknown) => void;
+}
 
-  acquire(): Promise<LeaseAnswer> {
+/** A lease service whose every answer the test gives by hand; tickets are "t1", "t2", … in order of grant. */
+class FakeLease implements LeaseOperations {
+  readonly pending: Pending<LeaseGrant>[] = [];
+  readonly renewals: { ticket: string; answer: Pending<boolean> }[] = [];
+  readonly released: string[] = [];
+  private granted = 0;
+
+  acquire(): Promise<LeaseGrant> {
     return new Promise((resolve, reject) => {
       this.pending.push({ resolve, reject });
     });
   }
 
-  release(): Promise<void> {
-    this.releases++;
+  renew(ticket: string): Promise<boolean> {
+    return new Promise((resolve, reject) => {
+      this.renewals.push({ ticket, answer: { resolve, reject } });
+    });
+  }
+
+  release(ticket: string): Promise<void> {
+    this.released.push(ticket);
     return Promise.resolve();
+  }
+
+  get releases(): number {
+    return this.released.length;
+  }
+
+  grant(answer: LeaseAnswer): LeaseGrant {
+    return answer === "acquired"
+      ? { result: answer, ticket: `t${++this.granted}` }
+      : { result: answer };
   }
 
   /** Answers the latest acquisition and lets the gate see the answer. */
   async answer(answer: LeaseAnswer): Promise<void> {
-    this.pending.at(-1)?.resolve(answer);
+    this.pending.at(-1)?.resolve(this.grant(answer));
     await flush();
   }
 
   async fail(error: unknown): Promise<void> {
     this.pending.at(-1)?.reject(error);
     await flush();
+  }
+}
+
+/** Repeats that run only when the test says so. */
+class FakeRepeat {
+  readonly tasks: { ms: number; task: () => void; stopped: boolean }[] = [];
+
+  readonly repeat: Repeat = (ms, task) => {
+    const entry = { ms, task, stopped: false };
+    this.tasks.push(entry);
+    return () => {
+      entry.stopped = true;
+    };
+  };
+
+  get running(): number[] {
+    return this.tasks.filter((entry) => !entry.stopped).map((e) => e.ms);
+  }
+
+  tick(): void {
+    for (const entry of this.tasks) if (!entry.stopped) entry.task();
   }
 }
 
@@ -45,28 +88,30 @@ function openGate(
   connected: boolean | undefined = true,
 ) {
   const lease = new FakeLease();
-  const gate = new LeaseGateController(lease, enabled, connected);
+  const timer = new FakeRepeat();
+  const gate = new LeaseGateController(lease, enabled, connected, timer.repeat);
   gate.update(enabled, connected);
-  return { lease, gate, status: () => gate.getSnapshot().status };
+  return { lease, timer, gate, status: () => gate.getSnapshot().status };
 }
 
 describe("LeaseGateController", () => {
   it.each([
-    { answer: "acquired", status: "acquired" },
-    { answer: "held-by-other", status: "blocked" },
-    { answer: "skipped", status: "skipped" },
+    { answer: "acquired", status: "acquired", ticket: "t1" },
+    { answer: "held-by-other", status: "blocked", ticket: undefined },
+    { answer: "skipped", status: "skipped", ticket: undefined },
   ] as const)(
     "waits while asking, then shows $status for $answer",
-    async ({ answer, status }) => {
+    async ({ answer, status, ticket }) => {
       const { lease, gate } = openGate();
       expect(gate.getSnapshot()).toEqual({
         status: "acquiring",
         error: undefined,
+        ticket: undefined,
       });
       expect(lease.pending).toHaveLength(1);
 
       await lease.answer(answer);
-      expect(gate.getSnapshot()).toEqual({ status, error: undefined });
+      expect(gate.getSnapshot()).toEqual({ status, error: undefined, ticket });
     },
   );
 
@@ -80,7 +125,11 @@ describe("LeaseGateController", () => {
   ])("shows the failure text $text", async ({ error, text }) => {
     const { lease, gate } = openGate();
     await lease.fail(error);
-    expect(gate.getSnapshot()).toEqual({ status: "error", error: text });
+    expect(gate.getSnapshot()).toEqual({
+      status: "error",
+      error: text,
+      ticket: undefined,
+    });
   });
 
   it.each([
@@ -142,6 +191,7 @@ describe("LeaseGateController", () => {
     expect(gate.getSnapshot()).toEqual({
       status: "acquiring",
       error: undefined,
+      ticket: undefined,
     });
     await lease.answer("acquired");
     expect(status()).toBe("acquired");
@@ -193,14 +243,111 @@ describe("LeaseGateController", () => {
     gate.stop();
     gate.update(true, true);
     expect(lease.pending).toHaveLength(2);
-    // The first request's grant is the device's one lease; it is held, not shown.
-    lease.pending[0]?.resolve("acquired");
+    // Nobody uses the first request's ticket: it goes back at once.
+    lease.pending[0]?.resolve(lease.grant("acquired"));
     await flush();
     expect(status()).toBe("acquiring");
+    expect(lease.released).toEqual(["t1"]);
     await lease.answer("acquired");
-    expect(status()).toBe("acquired");
+    expect(gate.getSnapshot().ticket).toBe("t2");
     gate.stop();
-    expect(lease.releases).toBe(1);
+    expect(lease.released).toEqual(["t1", "t2"]);
+  });
+
+  it("renews its ticket every 15 s while it holds it, and returns it when the connection goes", async () => {
+    const { lease, timer, gate } = openGate();
+    await lease.answer("acquired");
+    expect(timer.running).toEqual([15_000]);
+    timer.tick();
+    timer.tick();
+    expect(lease.renewals.map((renewal) => renewal.ticket)).toEqual([
+      "t1",
+      "t1",
+    ]);
+    lease.renewals[0]?.answer.resolve(true);
+    // The server unreachable a moment is no loss: the next renewal tries again.
+    lease.renewals[1]?.answer.reject(new ApiError("unreachable", "", 0));
+    await flush();
+    expect(gate.getSnapshot()).toMatchObject({
+      status: "acquired",
+      ticket: "t1",
+    });
+
+    gate.update(true, false);
+    expect(lease.released).toEqual(["t1"]);
+    expect(timer.running).toEqual([]);
+    expect(gate.getSnapshot()).toMatchObject({
+      status: "skipped",
+      ticket: undefined,
+    });
+  });
+
+  it("stops renewing the ticket it returns after a save", async () => {
+    const { lease, timer, gate } = openGate();
+    await lease.answer("acquired");
+    gate.release();
+    timer.tick();
+    expect(lease.renewals).toHaveLength(0);
+    expect(lease.released).toEqual(["t1"]);
+    expect(gate.getSnapshot().ticket).toBeUndefined();
+  });
+
+  const refused = new ApiError(
+    "lease_refused",
+    "Being edited on another device. Try again shortly.",
+    409,
+  );
+
+  it.each<{
+    loss: string;
+    lose: (gate: LeaseGateController, lease: FakeLease) => void;
+  }>([
+    {
+      loss: "a renewal answers that the ticket has ended",
+      lose: (_, lease) => lease.renewals[0]?.answer.resolve(false),
+    },
+    {
+      loss: "a renewal is refused",
+      lose: (_, lease) => lease.renewals[0]?.answer.reject(refused),
+    },
+    {
+      loss: "a save is refused for want of a live ticket",
+      lose: (gate) => gate.noteRefusal(refused),
+    },
+  ])("acquires again, keeping the editor, when $loss", async ({ lose }) => {
+    const { lease, timer, gate } = openGate();
+    await lease.answer("acquired");
+    timer.tick();
+    lose(gate, lease);
+    await flush();
+    expect(gate.getSnapshot()).toEqual({
+      status: "regaining",
+      error: undefined,
+      ticket: undefined,
+    });
+    expect(lease.pending).toHaveLength(2);
+    expect(timer.running).toEqual([]);
+
+    await lease.answer("acquired");
+    expect(gate.getSnapshot()).toMatchObject({
+      status: "acquired",
+      ticket: "t2",
+    });
+    expect(timer.running).toEqual([15_000]);
+    // The ended ticket is not returned; the new one is, at the end.
+    gate.stop();
+    expect(lease.released).toEqual(["t2"]);
+  });
+
+  it("leaves the gate alone for other save failures and while the lease is not wanted", async () => {
+    const { lease, gate, status } = openGate();
+    await lease.answer("acquired");
+    gate.noteRefusal(new ApiError("invalid", "Hours is required", 400));
+    expect(status()).toBe("acquired");
+
+    const viewing = openGate(false, true);
+    viewing.gate.noteRefusal(refused);
+    expect(viewing.lease.pending).toHaveLength(0);
   });
 
   it("tells its subscribers of each change", async () => {

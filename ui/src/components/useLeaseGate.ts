@@ -1,6 +1,6 @@
 import { useEffect, useMemo, useState, useSyncExternalStore } from "react";
 import { useGoogleConnected } from "../api/connection";
-import { acquireLease, releaseLease } from "../api/lease";
+import { acquireLease, releaseLease, renewLease } from "../api/lease";
 import {
   type LeaseGateState,
   type LeaseOperations,
@@ -12,20 +12,23 @@ export interface LeaseGate extends LeaseGateState {
   isReadOnly: boolean;
   retry: () => void;
   proceedViewOnly: () => void;
-  /** Gives the lease back; call it right after a successful save or delete. */
+  /** Returns the ticket; call it right after a successful save or delete. */
   release: () => void;
+  /** Call it with a failed save's or delete's error: a refusal for want of a live ticket acquires again. */
+  noteRefusal: (error: unknown) => void;
 }
 
 const serverLease: LeaseOperations = {
   acquire: acquireLease,
+  renew: renewLease,
   release: releaseLease,
 };
 
 /**
  * The edit lease of one open editor. `enabled` is undefined while the edited
  * record loads and false when it may not be edited at all. The gate follows
- * the Google connection live and gives a lease it holds back when the editor
- * closes.
+ * the Google connection live, renews the ticket it holds and returns it when
+ * the editor closes. Its `ticket` goes with the editor's saves and deletes.
  */
 export function useLeaseGate(
   enabled: boolean | undefined,
@@ -52,6 +55,7 @@ export function useLeaseGate(
       retry: controller.retry,
       proceedViewOnly: controller.proceedViewOnly,
       release: controller.release,
+      noteRefusal: controller.noteRefusal,
     }),
     [state, controller],
   );

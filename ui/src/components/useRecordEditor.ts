@@ -19,8 +19,9 @@ export interface RecordEditor extends FormFailure {
 /**
  * The save and delete of a record form behind its edit lease: one request at
  * a time, the failure shown above the form (a record deleted elsewhere goes
- * back to `returnPath`), and after success the lease given back and the
- * screen left for `returnPath`.
+ * back to `returnPath`; a refusal for want of a live ticket keeps the typing
+ * while the gate acquires again), and after success the ticket returned and
+ * the screen left for `returnPath`. The writes carry `gate.ticket` themselves.
  */
 export function useRecordEditor(
   returnPath: string,
@@ -44,6 +45,7 @@ export function useRecordEditor(
       await write();
     } catch (error) {
       setSaving(false);
+      gate.noteRefusal(error);
       failure.failed(error);
       return;
     }
@@ -59,6 +61,7 @@ export function useRecordEditor(
       removed = await run();
     } catch (error) {
       setDeleting(false);
+      gate.noteRefusal(error);
       failure.failed(error);
       return;
     }

@@ -1,9 +1,7 @@
-import { type FormEvent, useEffect, useState } from "react";
-import { type ApiError, toApiError } from "../../api/client";
+import { type FormEvent, useEffect, useMemo, useState } from "react";
 import {
   type ClientDeletion,
   type ClientForm as Form,
-  type ClientFormRules,
   createClient,
   deleteClient,
   getClientDeletion,
@@ -11,12 +9,15 @@ import {
   getNewClientForm,
   updateClient,
 } from "../../api/clients";
+import { useLiveView } from "../../api/liveView";
 import { Icon } from "../../components/Icon";
 import { LeaseGate } from "../../components/LeaseGate";
 import { Link } from "../../components/Link";
 import { NotesSection } from "../../components/NotesSection";
+import { StoreReplacedNotice } from "../../components/StoreReplacedNotice";
 import { useLeaseGate } from "../../components/useLeaseGate";
 import { useRecordEditor } from "../../components/useRecordEditor";
+import { useStoreReplacedNotice } from "../../components/useStoreReplacedNotice";
 import { ViewError } from "../../components/ViewError";
 import { useNavigate, useRoute } from "../../frame/navigation";
 import { paths } from "../../frame/paths";
@@ -49,23 +50,38 @@ const items: AmountRowsKind = {
   minimum: 0,
 };
 
-function isNotFound(error: ApiError): boolean {
-  return error.code === "not_found";
-}
-
 /**
  * Adds a client (/clients/new) or edits one (/clients/:id/edit) behind the
- * edit lease. The form keeps the texts as typed; the server checks them,
+ * edit lease. The client is loaded once, and again when the store is
+ * replaced; the form keeps the texts as typed, and the server checks them,
  * converts the amounts and writes the record.
  */
 export function ClientForm() {
   const navigate = useNavigate();
   const id = useRoute().params.id;
   const isNew = id === undefined;
+  const key = id ?? "";
 
-  const [form, setForm] = useState<Form | undefined>(undefined);
-  const [rules, setRules] = useState<ClientFormRules | undefined>(undefined);
-  const [loadError, setLoadError] = useState<ApiError | undefined>(undefined);
+  const live = useLiveView(
+    () =>
+      (isNew ? getNewClientForm() : getClientForm(id)).then((answer) => ({
+        key,
+        answer,
+      })),
+    [],
+    { query: key },
+  );
+  const loaded = live.data?.key === key ? live.data.answer : undefined;
+  const stored = useMemo(() => loaded && formFields(loaded), [loaded]);
+  const rules = loaded?.rules;
+  const missing = live.error?.code === "not_found";
+
+  const [edits, setEdits] = useState<{ key: string; form: Form } | undefined>(
+    undefined,
+  );
+  const dirty = edits?.key === key;
+  const form = dirty ? edits.form : stored;
+  const replaced = useStoreReplacedNotice(dirty);
   const [deletion, setDeletion] = useState<ClientDeletion | undefined>(
     undefined,
   );
@@ -76,34 +92,22 @@ export function ClientForm() {
   const { error, errorRef } = editor;
 
   useEffect(() => {
-    let current = true;
-    const load = isNew ? getNewClientForm() : getClientForm(id);
-    load.then(
-      (answer) => {
-        if (!current) return;
-        setForm(formFields(answer));
-        setRules(answer.rules);
-      },
-      (failure: unknown) => {
-        if (!current) return;
-        const apiError = toApiError(failure);
-        if (isNotFound(apiError)) navigate(listPath, { replace: true });
-        else setLoadError(apiError);
-      },
-    );
-    return () => {
-      current = false;
-    };
-  }, [id, isNew, navigate]);
+    if (missing) navigate(listPath, { replace: true });
+  }, [missing, navigate]);
 
   const change = (fields: Partial<Form>) =>
-    setForm((current) => (current ? { ...current, ...fields } : current));
+    setEdits((current) => {
+      const base = current?.key === key ? current.form : stored;
+      return base && { key, form: { ...base, ...fields } };
+    });
 
   const save = (event: FormEvent) => {
     event.preventDefault();
     if (!form || readOnly) return;
     void editor.save(() =>
-      isNew ? createClient(form) : updateClient(id, form),
+      isNew
+        ? createClient(form, gate.ticket)
+        : updateClient(id, form, gate.ticket),
     );
   };
 
@@ -120,7 +124,12 @@ export function ClientForm() {
   // The dialog shows a failure itself, so it is thrown back to it.
   const remove = async (confirmation: string) => {
     if (isNew) return;
-    await deleteClient(id, confirmation);
+    try {
+      await deleteClient(id, confirmation, gate.ticket);
+    } catch (failure) {
+      gate.noteRefusal(failure);
+      throw failure;
+    }
     editor.finish();
   };
 
@@ -149,12 +158,13 @@ export function ClientForm() {
         )}
       </header>
 
-      {loadError ? (
-        <ViewError error={loadError} />
+      {!loaded && live.error ? (
+        !missing && <ViewError error={live.error} />
       ) : (
         <LeaseGate gate={gate}>
           {form && rules && (
             <form className="form client-form" noValidate onSubmit={save}>
+              <StoreReplacedNotice shown={replaced} />
               {error !== undefined && (
                 <p ref={errorRef} className="view-error" role="alert">
                   {error}

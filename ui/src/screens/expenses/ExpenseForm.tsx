@@ -16,8 +16,10 @@ import { Icon } from "../../components/Icon";
 import { LeaseGate } from "../../components/LeaseGate";
 import { Link } from "../../components/Link";
 import { NotesSection } from "../../components/NotesSection";
+import { StoreReplacedNotice } from "../../components/StoreReplacedNotice";
 import { useLeaseGate } from "../../components/useLeaseGate";
 import { useRecordEditor } from "../../components/useRecordEditor";
+import { useStoreReplacedNotice } from "../../components/useStoreReplacedNotice";
 import { ViewError } from "../../components/ViewError";
 import { useNavigate } from "../../frame/navigation";
 import { paths } from "../../frame/paths";
@@ -31,8 +33,8 @@ const deleteQuestion = "Delete this expense? This cannot be undone.";
 
 /**
  * Adds an expense (`id` undefined) or edits one behind the edit lease. The
- * expense is loaded once; the form keeps the texts as typed, and the server
- * checks them and writes the record. A picked photo goes to the server,
+ * expense is loaded once, and again when the store is replaced; the form
+ * keeps the texts as typed, and the server checks them and writes the record. A picked photo goes to the server,
  * which answers the receipt to keep.
  */
 export function ExpenseForm({ id }: { id: string | undefined }) {
@@ -53,7 +55,9 @@ export function ExpenseForm({ id }: { id: string | undefined }) {
   const [edits, setEdits] = useState<
     { key: string; fields: ExpenseFields } | undefined
   >(undefined);
-  const fields = edits?.key === key ? edits.fields : view?.form;
+  const dirty = edits?.key === key;
+  const fields = dirty ? edits.fields : view?.form;
+  const replaced = useStoreReplacedNotice(dirty);
   const [processing, setProcessing] = useState(false);
 
   const gate = useLeaseGate(view === undefined ? undefined : true);
@@ -94,7 +98,9 @@ export function ExpenseForm({ id }: { id: string | undefined }) {
     event.preventDefault();
     if (!view || !fields || locked || processing) return;
     void editor.save(() =>
-      id === undefined ? createExpense(fields) : updateExpense(id, fields),
+      id === undefined
+        ? createExpense(fields, gate.ticket)
+        : updateExpense(id, fields, gate.ticket),
     );
   };
 
@@ -103,7 +109,7 @@ export function ExpenseForm({ id }: { id: string | undefined }) {
     void editor.remove(async () => {
       await checkExpenseDeletion(id, fields.date);
       if (!window.confirm(deleteQuestion)) return false;
-      await deleteExpense(id, fields.date);
+      await deleteExpense(id, fields.date, gate.ticket);
       return true;
     });
   };
@@ -143,6 +149,7 @@ export function ExpenseForm({ id }: { id: string | undefined }) {
       ) : (
         <LeaseGate gate={gate}>
           <form className="form expense-form" noValidate onSubmit={save}>
+            <StoreReplacedNotice shown={replaced} />
             {editor.error !== undefined && (
               <p ref={editor.errorRef} className="view-error" role="alert">
                 {editor.error}

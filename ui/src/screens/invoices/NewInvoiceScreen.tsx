@@ -1,6 +1,7 @@
-import { type FormEvent, useEffect, useState } from "react";
+import { type FormEvent, useState } from "react";
 import {
   createInvoice,
+  type NewInvoiceView,
   getNewInvoice,
   getSelectionTotal,
   getUnbilledWork,
@@ -14,8 +15,10 @@ import { Icon } from "../../components/Icon";
 import { LeaseGate } from "../../components/LeaseGate";
 import { Link } from "../../components/Link";
 import { NotesSection } from "../../components/NotesSection";
+import { StoreReplacedNotice } from "../../components/StoreReplacedNotice";
 import { useFormFailure } from "../../components/useFormFailure";
 import { useLeaseGate } from "../../components/useLeaseGate";
+import { useStoreReplacedNotice } from "../../components/useStoreReplacedNotice";
 import { ViewError } from "../../components/ViewError";
 import { useNavigate, useRoute } from "../../frame/navigation";
 import { paths } from "../../frame/paths";
@@ -35,6 +38,12 @@ const invoicesPath = paths.invoices();
 /** What the form holds besides the ticks. */
 type Details = Omit<InvoiceFields, "timeEntryIds" | "mileageEntryIds">;
 
+/** The details the server proposes: the preselected client, the next number, the dates. */
+function proposedDetails(view: NewInvoiceView): Details {
+  const { clientId, number, issued, due } = view;
+  return { clientId, number, issued, due, notes: "" };
+}
+
 const noWork: UnbilledWorkView = {
   clientId: "",
   selectionKey: "",
@@ -48,22 +57,19 @@ const noWork: UnbilledWorkView = {
  * (/invoices/new, `clientId` preselecting a client) behind the edit lease.
  * Every entry starts ticked, and is ticked again whenever the client's
  * unbilled work changes anywhere; the server builds the lines, the total
- * and the invoice.
+ * and the invoice. Until the user changes something the details follow the
+ * server's latest proposal (a replaced store proposes another number).
  */
 export function NewInvoiceScreen() {
   const navigate = useNavigate();
   const preselected = useRoute().query.get("clientId") ?? "";
-  // The proposal is computed once, when the screen opens; the client list stays live.
   const start = useLiveView(() => getNewInvoice(preselected), ["clients"], {
     query: preselected,
   });
-  const [details, setDetails] = useState<Details | undefined>(undefined);
-  useEffect(() => {
-    if (details === undefined && start.data) {
-      const { clientId, number, issued, due } = start.data;
-      setDetails({ clientId, number, issued, due, notes: "" });
-    }
-  }, [details, start.data]);
+  // Undefined until the user changes a detail.
+  const [edited, setEdited] = useState<Details | undefined>(undefined);
+  const details =
+    edited ?? (start.data ? proposedDetails(start.data) : undefined);
 
   const clientId = details?.clientId ?? "";
   const live = useLiveView(
@@ -105,9 +111,15 @@ export function NewInvoiceScreen() {
   const gate = useLeaseGate(start.data === undefined ? undefined : true);
   const failure = useFormFailure(invoicesPath);
   const [creating, setCreating] = useState(false);
+  const replaced = useStoreReplacedNotice(
+    edited !== undefined || ticks.unticked.size > 0,
+  );
 
   const change = (next: Partial<Details>) =>
-    setDetails((current) => current && { ...current, ...next });
+    setEdited((current) => {
+      const base = current ?? details;
+      return base && { ...base, ...next };
+    });
 
   const chooseClient = (id: string) => {
     // The ticks made for another client are gone: all of the new one's are ticked.
@@ -122,9 +134,10 @@ export function NewInvoiceScreen() {
     failure.setError(undefined);
     let id: string;
     try {
-      ({ id } = await createInvoice(fields));
+      ({ id } = await createInvoice(fields, gate.ticket));
     } catch (error) {
       setCreating(false);
+      gate.noteRefusal(error);
       failure.failed(error);
       return;
     }
@@ -151,6 +164,7 @@ export function NewInvoiceScreen() {
       ) : (
         <LeaseGate gate={gate}>
           <form className="form" noValidate onSubmit={create}>
+            <StoreReplacedNotice shown={replaced} />
             {failure.error !== undefined && (
               <p ref={failure.errorRef} className="view-error" role="alert">
                 {failure.error}

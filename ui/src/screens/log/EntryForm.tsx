@@ -13,8 +13,10 @@ import { Icon } from "../../components/Icon";
 import { LeaseGate } from "../../components/LeaseGate";
 import { Link } from "../../components/Link";
 import { NotesSection } from "../../components/NotesSection";
+import { StoreReplacedNotice } from "../../components/StoreReplacedNotice";
 import { useLeaseGate } from "../../components/useLeaseGate";
 import { useRecordEditor } from "../../components/useRecordEditor";
+import { useStoreReplacedNotice } from "../../components/useStoreReplacedNotice";
 import { ViewError } from "../../components/ViewError";
 import { useNavigate } from "../../frame/navigation";
 import { paths } from "../../frame/paths";
@@ -36,8 +38,9 @@ function isNotFound(error: ApiError | undefined): boolean {
 /**
  * Logs time or mileage (/log/new?type=…&date=…) or edits an entry
  * (/log/:type/:id/edit) behind the edit lease. A billed entry opens locked.
- * The form keeps the texts as typed; the server checks them, copies the rate
- * and the charges from the client and writes the record.
+ * The form keeps the texts as typed, also when the store is replaced under
+ * them; the server checks them, copies the rate and the charges from the
+ * client and writes the record.
  */
 export function EntryForm() {
   const navigate = useNavigate();
@@ -56,7 +59,9 @@ export function EntryForm() {
   const [edits, setEdits] = useState<
     { key: string; fields: EntryFields } | undefined
   >(undefined);
-  const fields = edits?.key === target.key ? edits.fields : view?.form;
+  const dirty = edits?.key === target.key;
+  const fields = dirty ? edits.fields : view?.form;
+  const replaced = useStoreReplacedNotice(dirty);
 
   const billed = view?.billed ?? null;
   const gate = useLeaseGate(view === undefined ? undefined : billed === null);
@@ -78,8 +83,8 @@ export function EntryForm() {
     if (!view || !fields || !kind || locked) return;
     void editor.save(() =>
       id === undefined
-        ? createEntry(kind, fields)
-        : updateEntry(kind, id, fields),
+        ? createEntry(kind, fields, gate.ticket)
+        : updateEntry(kind, id, fields, gate.ticket),
     );
   };
 
@@ -89,7 +94,7 @@ export function EntryForm() {
     void editor.remove(async () => {
       await checkEntryDeletion(kind, id, fields.date);
       if (!window.confirm(deleteQuestion)) return false;
-      await deleteEntry(kind, id, fields.date);
+      await deleteEntry(kind, id, fields.date, gate.ticket);
       return true;
     });
   };
@@ -128,6 +133,7 @@ export function EntryForm() {
         <LeaseGate gate={gate}>
           <form className="form entry-form" noValidate onSubmit={save}>
             {billed && <BilledNotice billed={billed} />}
+            <StoreReplacedNotice shown={replaced} />
             {editor.error !== undefined && (
               <p ref={editor.errorRef} className="view-error" role="alert">
                 {editor.error}

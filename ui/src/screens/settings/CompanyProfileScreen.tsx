@@ -11,7 +11,9 @@ import { BackLink } from "../../components/BackLink";
 import { FormRow } from "../../components/FormRow";
 import { FormSection } from "../../components/FormSection";
 import { LeaseGate } from "../../components/LeaseGate";
+import { StoreReplacedNotice } from "../../components/StoreReplacedNotice";
 import { useLeaseGate } from "../../components/useLeaseGate";
+import { useStoreReplacedNotice } from "../../components/useStoreReplacedNotice";
 import { ViewError } from "../../components/ViewError";
 import { paths } from "../../frame/paths";
 import { CompanyLogoSection } from "./CompanyLogoSection";
@@ -38,10 +40,12 @@ const signaturePlaceholder =
   "Kind regards,\nJane Smith\njane@acme.co.uk\n07700 900123";
 
 interface Working {
-  /** The view these edits were made on; a newer view discards them. */
+  /** The view these edits were made on; a newer view discards them unless `kept`. */
   base: CompanyProfileView;
   fields: CompanyFields;
   logo: string;
+  /** Set when the store was replaced under the edits: they stay over any newer view until saved. */
+  kept: boolean;
 }
 
 function readAsDataUrl(file: File): Promise<string> {
@@ -59,10 +63,19 @@ function sameFields(a: CompanyFields, b: CompanyFields): boolean {
   );
 }
 
+/** Whether the working copy holds changes to the profile it was made on. */
+function differs(working: Working): boolean {
+  return (
+    !sameFields(working.fields, working.base.form) ||
+    working.logo !== working.base.logoDataUrl
+  );
+}
+
 /**
  * Edits the company profile behind the edit lease. The working copy follows
- * the stored profile whenever it changes (unsaved edits are dropped); the
- * server trims, drops what is empty and checks the logo.
+ * the stored profile whenever it changes (unsaved edits are dropped), except
+ * when the whole store was replaced: then the edits stay, with a notice, until
+ * saved. The server trims, drops what is empty and checks the logo.
  */
 export function CompanyProfileScreen() {
   const live = useLiveView(getCompanyProfile, ["companyProfile"]);
@@ -76,14 +89,24 @@ export function CompanyProfileScreen() {
   const savedTimer = useRef<number | undefined>(undefined);
   useEffect(() => () => window.clearTimeout(savedTimer.current), []);
 
-  const current =
+  // Kept edits that have come to match the stored profile follow it again.
+  const kept = view && working?.kept ? { ...working, base: view } : undefined;
+  const current: Working | undefined =
     view && working?.base === view
       ? working
-      : view && { base: view, fields: view.form, logo: view.logoDataUrl };
-  const changed =
-    current !== undefined &&
-    (!sameFields(current.fields, current.base.form) ||
-      current.logo !== current.base.logoDataUrl);
+      : kept && differs(kept)
+        ? kept
+        : view && {
+            base: view,
+            fields: view.form,
+            logo: view.logoDataUrl,
+            kept: false,
+          };
+  const changed = current !== undefined && differs(current);
+  const replaced = useStoreReplacedNotice(changed);
+  useEffect(() => {
+    if (replaced) setWorking((latest) => latest && { ...latest, kept: true });
+  }, [replaced]);
 
   const edit = (change: Partial<CompanyFields>) => {
     if (!current) return;
@@ -100,7 +123,7 @@ export function CompanyProfileScreen() {
     readAsDataUrl(file).then(
       (logo) =>
         setWorking((latest) => ({
-          ...(latest?.base === view ? latest : current),
+          ...(latest?.base === view || latest?.kept ? latest : current),
           logo,
         })),
       (failure: unknown) => setError(toApiError(failure).message),
@@ -114,12 +137,15 @@ export function CompanyProfileScreen() {
     setError(undefined);
     window.clearTimeout(savedTimer.current);
     try {
-      await saveCompanyProfile(current.fields, current.logo);
+      await saveCompanyProfile(current.fields, current.logo, gate.ticket);
     } catch (failure) {
       setSaving(false);
+      gate.noteRefusal(failure);
       setError(toApiError(failure).message);
       return;
     }
+    // The saved profile's view, when it comes, replaces the working copy.
+    setWorking((latest) => latest && { ...latest, kept: false });
     setSaving(false);
     setSaved(true);
     savedTimer.current = window.setTimeout(() => setSaved(false), savedForMs);
@@ -158,6 +184,7 @@ export function CompanyProfileScreen() {
       ) : (
         <LeaseGate gate={gate}>
           <form className="form" noValidate onSubmit={(e) => void save(e)}>
+            <StoreReplacedNotice shown={replaced} />
             <fieldset className="form__fields" disabled={locked}>
               <CompanyLogoSection
                 logo={current.logo}
