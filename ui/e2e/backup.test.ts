@@ -76,10 +76,9 @@ describe("Back up to file and Restore from file", () => {
       await backups.confirmField.fill("restore");
       expect(await backups.restoreButton.isDisabled()).toBe(true);
       await backups.confirmField.fill("RESTORE");
-      await Promise.all([
-        backups.page.waitForEvent("load"),
-        backups.restoreButton.click(),
-      ]);
+      await backups.restoreButton.click();
+      await backups.restored.waitFor();
+      expect(await backups.confirmation.count()).toBe(0);
 
       const after = await backups.page.request.get(
         brindle.origin + "/api/backups/file",

@@ -542,7 +542,7 @@ describe("the client form behind the edit lease", () => {
 
   // No Google account can be connected yet, so the page stands in for a
   // connected one: it answers the frame's, the connection and lease calls itself.
-  it("waits, refuses, fails, shows the form read-only on View only, and gives back the lease it holds", async () => {
+  it("waits, refuses, fails, shows the form read-only on View only, and saves and gives back with the ticket it holds", async () => {
     const store = new StoreDocument()
       .client("c-acme", "Acme Ltd", [5000])
       .build();
@@ -561,11 +561,29 @@ describe("the client form behind the edit lease", () => {
         },
         { status: 503, json: { error: { code: "lease", message: "" } } },
         { status: 200, json: { result: "held-by-other" } },
-        { status: 200, json: { result: "acquired" } },
-        { status: 200, json: { result: "acquired" } },
+        { status: 200, json: { result: "acquired", ticket: "k1" } },
+        { status: 200, json: { result: "acquired", ticket: "k2" } },
+        { status: 200, json: { result: "acquired", ticket: "k3" } },
       ];
       let asked = 0;
-      let releases = 0;
+      const released: unknown[] = [];
+      const releases = () => released.length;
+      // The first save is refused as the server refuses one without a live ticket.
+      const saves: (string | undefined)[] = [];
+      await page.route("**/api/clients/c-acme", async (route) => {
+        if (route.request().method() !== "PUT") return route.continue();
+        saves.push(route.request().headers()["x-brindle-lease"]);
+        if (saves.length > 1) return route.continue();
+        return route.fulfill({
+          status: 409,
+          json: {
+            error: {
+              code: "lease_refused",
+              message: "Being edited on another device. Try again shortly.",
+            },
+          },
+        });
+      });
       await page.route("**/api/frame", async (route) => {
         const response = await route.fetch();
         const frame = (await response.json()) as Record<string, unknown>;
@@ -581,8 +599,11 @@ describe("the client form behind the edit lease", () => {
         if (asked++ === 0) await firstAnswer;
         await route.fulfill(answers.shift() ?? { status: 500, json: {} });
       });
+      await page.route("**/api/lease/renew", (route) =>
+        route.fulfill({ json: { live: true } }),
+      );
       await page.route("**/api/lease/release", (route) => {
-        releases++;
+        released.push(route.request().postDataJSON());
         return route.fulfill({ json: {} });
       });
 
@@ -628,7 +649,7 @@ describe("the client form behind the edit lease", () => {
       expect(await form.saveButton.count()).toBe(0);
       expect(await form.deleteButton.count()).toBe(0);
       expect(await form.addRate.count()).toBe(0);
-      expect(releases).toBe(0);
+      expect(releases()).toBe(0);
 
       // Held, then left without saving.
       await page.goto(brindle.origin + "/clients/c-acme/edit");
@@ -637,17 +658,25 @@ describe("the client form behind the edit lease", () => {
       expect(await form.deleteButton.isVisible()).toBe(true);
       await form.backLink.click();
       await list.loaded();
-      await expect.poll(() => releases).toBe(1);
+      await expect.poll(releases).toBe(1);
 
-      // Held, then saved.
+      // Held, refused for want of a live ticket (the typing stays while the
+      // gate acquires again), then saved with the new ticket.
       await list.row("Acme Ltd").click();
       await form.loaded();
       await form.name.fill("Acme Holdings");
+      await form.saveExpectingError(
+        "Being edited on another device. Try again shortly.",
+      );
+      await expect.poll(() => asked).toBe(7);
+      await form.saveButton.waitFor();
+      expect(await form.name.inputValue()).toBe("Acme Holdings");
       await form.saveAndLeave();
       await list.loaded();
-      await expect.poll(() => releases).toBe(2);
+      await expect.poll(releases).toBe(2);
+      expect(saves).toEqual(["k2", "k3"]);
+      expect(released).toEqual([{ ticket: "k1" }, { ticket: "k3" }]);
       expect(await list.names()).toEqual(["Acme Holdings"]);
-      expect(asked).toBe(6);
       await page.context().close();
     });
   });

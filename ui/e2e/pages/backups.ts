@@ -16,6 +16,10 @@ export class BackupsPage {
   readonly restoreButton: Locator;
   readonly cancel: Locator;
   readonly error: Locator;
+  /** The message after a restore; the page stays as it is. */
+  readonly restored: Locator;
+  /** The progress of the check or the restore, drawn below the rows. */
+  readonly progress: Locator;
 
   constructor(page: Page) {
     this.page = page;
@@ -30,6 +34,10 @@ export class BackupsPage {
     });
     this.cancel = this.confirmation.getByRole("button", { name: "Cancel" });
     this.error = page.locator(".backup-rows__error");
+    this.restored = page.getByRole("status").filter({
+      hasText: "Your data was restored from the file.",
+    });
+    this.progress = page.locator(".backup-rows .job-progress");
   }
 
   static async open(browser: Browser, brindle: Brindle): Promise<BackupsPage> {
