@@ -1,7 +1,9 @@
 #include "server/brindle_server.h"
 
 #include "core/audit/audit_log.h"
+#include "core/base/job_board.h"
 #include "core/base/log.h"
+#include "core/base/scheduler.h"
 #include "core/base/uuid.h"
 #include "core/store/data_directory.h"
 #include "core/store/preferences.h"
@@ -10,6 +12,7 @@
 #include "server/api.h"
 #include "server/assets.h"
 #include "server/event_hub.h"
+#include "server/job_events.h"
 #include "server/routes/frame.h"
 #include "server/store_host.h"
 #include "server/store_safety.h"
@@ -82,9 +85,16 @@ struct BrindleServer::Impl {
                      else
                          events.publish({"change", change_event_data(change).dump()});
                  }),
-          context{stores, events, preferences, lease, options.make_receipt_image},
+          context{stores, events, preferences, lease, options.make_receipt_image, scheduler, jobs},
           audit(audit_store_file(this->options.data_directory), clock),
-          safety(this->options.data_directory, preferences, audit, clock) {}
+          safety(this->options.data_directory, preferences, audit, clock) {
+        events.replay([this] {
+            std::vector<EventHub::Event> replay;
+            for (const auto& state : jobs.current())
+                replay.push_back(job_event(state));
+            return replay;
+        });
+    }
 
     http::Response serve_asset(const http::Request& request) {
         auto asset = find_asset(request.path);
@@ -119,6 +129,11 @@ struct BrindleServer::Impl {
     EditLease lease;
     ApiContext context;
     AuditLog audit;
+    // After what jobs and timers use, so that they end before it goes; BrindleServer::stop() stops
+    // them first.
+    SteadyTicker ticker;
+    Scheduler scheduler{ticker};
+    JobBoard jobs{[this](const JobState& state) { events.publish(job_event(state)); }};
     http::Server http{request_limits()};
     std::unique_ptr<AccessGuard> guard;
     int port = 0;
@@ -174,6 +189,7 @@ int BrindleServer::start() {
     add_audit_routes(routes, impl.audit);
     add_backup_routes(routes, impl.context, impl.audit);
     add_upgrade_routes(routes, impl.context);
+    add_job_routes(routes, impl.context);
 
     auto unknown = [](const http::Request&) { return server_error(404); };
     for (auto method : {"GET", "POST", "PUT", "PATCH", "DELETE"})
@@ -190,7 +206,10 @@ void BrindleServer::run() {
     m_impl->http.run();
 }
 
+// Long-lived work ends before what it uses goes.
 void BrindleServer::stop() {
+    m_impl->jobs.stop();
+    m_impl->scheduler.stop();
     m_impl->events.close();
     m_impl->http.stop();
 }
