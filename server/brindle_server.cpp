@@ -87,7 +87,7 @@ struct BrindleServer::Impl {
                  }),
           context{stores, events, preferences, lease, options.make_receipt_image, scheduler, jobs},
           audit(audit_store_file(this->options.data_directory), clock),
-          safety(this->options.data_directory, preferences, audit, clock) {
+          safety(this->options.data_directory, preferences, audit, clock, scheduler) {
         events.replay([this] {
             std::vector<EventHub::Event> replay;
             for (const auto& state : jobs.current())
@@ -210,6 +210,7 @@ void BrindleServer::run() {
 void BrindleServer::stop() {
     m_impl->jobs.stop();
     m_impl->scheduler.stop();
+    m_impl->safety.stop();
     m_impl->events.close();
     m_impl->http.stop();
 }
