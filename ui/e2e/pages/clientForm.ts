@@ -66,6 +66,8 @@ export class ClientFormPage {
   readonly country: Locator;
   readonly notes: Locator;
   readonly deletion: DeleteClientDialogPart;
+  /** Above the fields while typing outlived a replacement of the store. */
+  readonly replacedNotice: Locator;
 
   constructor(page: Page) {
     this.page = page;
@@ -73,6 +75,7 @@ export class ClientFormPage {
     this.backLink = page.getByRole("link", { name: "Back to Clients" });
     this.deleteButton = page.getByRole("button", { name: "Delete client" });
     this.errorBox = page.locator(".client-form > .view-error");
+    this.replacedNotice = page.locator(".client-form > .form-notice");
     this.saveButton = page.locator(".client-form__save");
     this.name = page.getByLabel("Name *", { exact: true });
     this.defaultLineItem = page.getByLabel("Default Line Item", {
