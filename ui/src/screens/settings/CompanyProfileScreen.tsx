@@ -40,12 +40,14 @@ const signaturePlaceholder =
   "Kind regards,\nJane Smith\njane@acme.co.uk\n07700 900123";
 
 interface Working {
-  /** The view these edits were made on; a newer view discards them unless `kept`. */
+  /** The view these edits were made on. */
   base: CompanyProfileView;
   fields: CompanyFields;
   logo: string;
   /** Set when the store was replaced under the edits: they stay over any newer view until saved. */
   kept: boolean;
+  /** Set once the edits are saved: the next view, the saved profile, replaces them. */
+  saved: boolean;
 }
 
 function readAsDataUrl(file: File): Promise<string> {
@@ -63,6 +65,11 @@ function sameFields(a: CompanyFields, b: CompanyFields): boolean {
   );
 }
 
+/** Whether two answers hold the same stored profile; a fetch after a reconnection often does. */
+function sameProfile(a: CompanyProfileView, b: CompanyProfileView): boolean {
+  return sameFields(a.form, b.form) && a.logoDataUrl === b.logoDataUrl;
+}
+
 /** Whether the working copy holds changes to the profile it was made on. */
 function differs(working: Working): boolean {
   return (
@@ -72,10 +79,34 @@ function differs(working: Working): boolean {
 }
 
 /**
+ * The working copy shown over `view`: the edits while they were made on it,
+ * on the same stored profile, or kept over a replaced store (as long as they
+ * still change something); otherwise the stored profile itself.
+ */
+function workingOver(
+  view: CompanyProfileView,
+  working: Working | undefined,
+): Working {
+  const stored = {
+    base: view,
+    fields: view.form,
+    logo: view.logoDataUrl,
+    kept: false,
+    saved: false,
+  };
+  if (working === undefined || working.base === view) return working ?? stored;
+  if (working.saved) return stored;
+  const rebased = { ...working, base: view };
+  if (sameProfile(working.base, view)) return rebased;
+  return working.kept && differs(rebased) ? rebased : stored;
+}
+
+/**
  * Edits the company profile behind the edit lease. The working copy follows
- * the stored profile whenever it changes (unsaved edits are dropped), except
- * when the whole store was replaced: then the edits stay, with a notice, until
- * saved. The server trims, drops what is empty and checks the logo.
+ * the stored profile whenever it changes (unsaved edits are dropped, but not
+ * by a fetch that answers the same profile), except when the whole store was
+ * replaced: then the edits stay, with a notice, until saved. The server trims,
+ * drops what is empty and checks the logo.
  */
 export function CompanyProfileScreen() {
   const live = useLiveView(getCompanyProfile, ["companyProfile"]);
@@ -89,19 +120,7 @@ export function CompanyProfileScreen() {
   const savedTimer = useRef<number | undefined>(undefined);
   useEffect(() => () => window.clearTimeout(savedTimer.current), []);
 
-  // Kept edits that have come to match the stored profile follow it again.
-  const kept = view && working?.kept ? { ...working, base: view } : undefined;
-  const current: Working | undefined =
-    view && working?.base === view
-      ? working
-      : kept && differs(kept)
-        ? kept
-        : view && {
-            base: view,
-            fields: view.form,
-            logo: view.logoDataUrl,
-            kept: false,
-          };
+  const current = view && workingOver(view, working);
   const changed = current !== undefined && differs(current);
   const replaced = useStoreReplacedNotice(changed);
   useEffect(() => {
@@ -110,7 +129,11 @@ export function CompanyProfileScreen() {
 
   const edit = (change: Partial<CompanyFields>) => {
     if (!current) return;
-    setWorking({ ...current, fields: { ...current.fields, ...change } });
+    setWorking({
+      ...current,
+      fields: { ...current.fields, ...change },
+      saved: false,
+    });
   };
 
   const pick = (file: File) => {
@@ -123,8 +146,9 @@ export function CompanyProfileScreen() {
     readAsDataUrl(file).then(
       (logo) =>
         setWorking((latest) => ({
-          ...(latest?.base === view || latest?.kept ? latest : current),
+          ...workingOver(view, latest),
           logo,
+          saved: false,
         })),
       (failure: unknown) => setError(toApiError(failure).message),
     );
@@ -144,8 +168,7 @@ export function CompanyProfileScreen() {
       setError(toApiError(failure).message);
       return;
     }
-    // The saved profile's view, when it comes, replaces the working copy.
-    setWorking((latest) => latest && { ...latest, kept: false });
+    setWorking((latest) => latest && { ...latest, kept: false, saved: true });
     setSaving(false);
     setSaved(true);
     savedTimer.current = window.setTimeout(() => setSaved(false), savedForMs);
@@ -190,7 +213,9 @@ export function CompanyProfileScreen() {
                 logo={current.logo}
                 disabled={locked}
                 onPick={pick}
-                onRemove={() => setWorking({ ...current, logo: "" })}
+                onRemove={() =>
+                  setWorking({ ...current, logo: "", saved: false })
+                }
               />
               <FormSection title="Company info">
                 <div className="form-card">
