@@ -20,7 +20,7 @@ HttpRequest form_post(const GoogleConfig& config, std::string url,
     request.url = std::move(url);
     request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
     request.body = form_encode(fields);
-    request.timeout = config.request_timeout;
+    request.stall_timeout = config.stall_timeout;
     request.connect_timeout = config.connect_timeout;
     return request;
 }
@@ -120,7 +120,7 @@ UserInfo GoogleAccount::fetch_user_info(const std::string& access_token) {
     HttpRequest request;
     request.url = m_config.userinfo_endpoint();
     request.headers = {{"Authorization", "Bearer " + access_token}};
-    request.timeout = m_config.request_timeout;
+    request.stall_timeout = m_config.stall_timeout;
     request.connect_timeout = m_config.connect_timeout;
     HttpResponse response = m_transport->send(request);
     Json answer = response.ok() ? Json::parse(response.body, nullptr, false) : Json();
@@ -199,7 +199,7 @@ void GoogleAccount::disconnect() {
         request.method = "POST";
         request.url = m_config.revocation_endpoint() + "?" + form_encode({{"token", tokens->access_token}});
         request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
-        request.timeout = m_config.request_timeout;
+        request.stall_timeout = m_config.stall_timeout;
         request.connect_timeout = m_config.connect_timeout;
         std::thread([transport = m_transport, request = std::move(request)] {
             try {
