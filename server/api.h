@@ -16,6 +16,7 @@ class EventHub;
 class Preferences;
 class EditLease;
 class AuditLog;
+class GoogleServices;
 struct Api;
 
 // What every route may use.
@@ -25,6 +26,7 @@ struct ApiContext {
     Preferences& preferences;
     EditLease& lease; // the process's one edit lease
     const ReceiptMaker& make_receipt_image;
+    GoogleServices& google; // the one transport, configuration and sign-in state of the server
 };
 
 // Declares the routes of the API. Each resource adds its own in server/routes/<resource>.cpp.

@@ -3,6 +3,7 @@
 #include "core/audit/audit_log.h"
 #include "core/base/log.h"
 #include "core/base/uuid.h"
+#include "core/google/google_services.h"
 #include "core/store/data_directory.h"
 #include "core/store/preferences.h"
 #include "core/sync/edit_lease.h"
@@ -45,6 +46,16 @@ void apply_theme(std::string& page, const std::string& theme) {
         page.replace(at, placeholder.size(), "data-theme-preference=\"" + theme + "\"");
 }
 
+std::shared_ptr<HttpTransport> google_transport(const ServerOptions& options) {
+    return options.google_transport ? options.google_transport : std::make_shared<CurlTransport>();
+}
+
+// Runs Google's background work (the revocation after a disconnect) at once on the calling thread,
+// until the server's scheduler runs it.
+void run_google_work_now(std::function<void()> task) {
+    task();
+}
+
 // The server's own answers, in the error shape every screen reads. None carries internal detail.
 http::Response server_error(int status) {
     switch (status) {
@@ -82,7 +93,8 @@ struct BrindleServer::Impl {
                      else
                          events.publish({"change", change_event_data(change).dump()});
                  }),
-          context{stores, events, preferences, lease, options.make_receipt_image},
+          google(google_transport(this->options), google_config(), run_google_work_now),
+          context{stores, events, preferences, lease, options.make_receipt_image, google},
           audit(audit_store_file(this->options.data_directory), clock),
           safety(this->options.data_directory, preferences, audit, clock) {}
 
@@ -117,6 +129,7 @@ struct BrindleServer::Impl {
     StoreHost stores;
     // No lease provider yet: editing needs no lease until the sync coordinator supplies one.
     EditLease lease;
+    GoogleServices google;
     ApiContext context;
     AuditLog audit;
     http::Server http{request_limits()};

@@ -9,12 +9,16 @@
 
 namespace brindle {
 
+class HttpTransport;
+
 struct ServerOptions {
     std::filesystem::path data_directory;
     int port = 0; // 0 lets the system choose
     // Makes a receipt from a picked image file; without one, every upload fails with the form's
     // "Failed to process image".
     ReceiptMaker make_receipt_image = {};
+    // Every request to Google goes through this; nullptr: a CurlTransport.
+    std::shared_ptr<HttpTransport> google_transport = nullptr;
 };
 
 // The local server: the API, the event stream and the interface, on 127.0.0.1 only.
