@@ -552,6 +552,7 @@ TEST_F(HttpTransportTest, CancellingOrAFailingCallbackEndsTheRequest) {
          [&](HttpRequest& r) {
              r.url = server.url("/silent");
              r.stall_timeout = std::chrono::seconds(600);
+             r.timeout = std::chrono::seconds(30); // should polling stop, the case fails rather than hangs
              r.cancelled = [&] { return ++polls > 2; };
          },
          cancelled_message},
