@@ -18,6 +18,7 @@ class EditLease;
 class AuditLog;
 class Scheduler;
 class JobBoard;
+class GoogleServices;
 struct Api;
 
 // What every route may use.
@@ -27,8 +28,9 @@ struct ApiContext {
     Preferences& preferences;
     EditLease& lease; // the process's one edit lease
     const ReceiptMaker& make_receipt_image;
-    Scheduler& scheduler; // short timed work of the server
-    JobBoard& jobs;       // long operations the page follows
+    Scheduler& scheduler;   // short timed work of the server
+    JobBoard& jobs;         // long operations the page follows
+    GoogleServices& google; // the one transport, configuration and sign-in state of the server
 };
 
 // Declares the routes of the API. Each resource adds its own in server/routes/<resource>.cpp.
