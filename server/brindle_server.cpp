@@ -78,7 +78,7 @@ struct BrindleServer::Impl {
           stores(store_file(this->options.data_directory), clock,
                  [this](const Change& change) {
                      if (change.store_replaced)
-                         events.publish({"reload", "{}"});
+                         events.publish({"replaced", "{}"});
                      else
                          events.publish({"change", change_event_data(change).dump()});
                  }),
