@@ -1,9 +1,11 @@
 #include "server/api.h"
-#include "server/downloads.h"
 
 #include "core/base/log.h"
+#include "core/sync/edit_lease.h"
 #include "server/access_guard.h"
+#include "server/downloads.h"
 #include "server/json_reader.h"
+#include "server/store_host.h"
 
 namespace brindle {
 
@@ -75,6 +77,10 @@ RouteTable::ErrorAnswer RouteTable::error_answer(FailureKind kind) {
         break;
     }
     return {400, "failed"};
+}
+
+void check_editor_lease(ApiContext& context, const http::Request& request) {
+    context.lease.check(context.stores.store(), request.header("X-Brindle-Lease"));
 }
 
 Json request_json(const http::Request& request) {

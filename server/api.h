@@ -74,6 +74,10 @@ class RouteTable {
     http::Server& m_server;
 };
 
+// Refuses an editor's save or delete, before anything is written, unless no lease is needed now or the
+// request carries a live ticket of the edit lease (the header `X-Brindle-Lease`).
+void check_editor_lease(ApiContext& context, const http::Request& request);
+
 // Parses a request body as JSON; a body that is not JSON fails with a message for the user.
 Json request_json(const http::Request& request);
 // A text member of a request body; empty when the body has none or it is not text.

@@ -82,7 +82,8 @@ struct BrindleServer::Impl {
                      else
                          events.publish({"change", change_event_data(change).dump()});
                  }),
-          context{stores, events, preferences, lease, options.make_receipt_image},
+          lease(clock, this->options.lease_provider), context{stores, events, preferences, lease,
+                                                              options.make_receipt_image},
           audit(audit_store_file(this->options.data_directory), clock),
           safety(this->options.data_directory, preferences, audit, clock) {}
 
@@ -115,7 +116,6 @@ struct BrindleServer::Impl {
     EventHub events;
     Preferences preferences;
     StoreHost stores;
-    // No lease provider yet: editing needs no lease until the sync coordinator supplies one.
     EditLease lease;
     ApiContext context;
     AuditLog audit;

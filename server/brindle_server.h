@@ -9,12 +9,16 @@
 
 namespace brindle {
 
+class LeaseProvider;
+
 struct ServerOptions {
     std::filesystem::path data_directory;
     int port = 0; // 0 lets the system choose
     // Makes a receipt from a picked image file; without one, every upload fails with the form's
     // "Failed to process image".
     ReceiptMaker make_receipt_image = {};
+    // Takes and gives back the edit lease; without one editing needs no lease. Tests give their own.
+    LeaseProvider* lease_provider = nullptr;
 };
 
 // The local server: the API, the event stream and the interface, on 127.0.0.1 only.

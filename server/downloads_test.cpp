@@ -2,8 +2,7 @@
 #include "core/store/store.h"
 #include "server/brindle_server.h"
 #include "server/downloads.h"
-#include "server/testing/raw_client.h"
-#include "tests/support/temporary_directory.h"
+#include "server/testing/live_server.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -13,52 +12,7 @@ namespace brindle {
 
 namespace {
 
-constexpr Instant march_6_2025 = 1741219200000; // London midnight, GMT
-
-// A server on a data directory whose store already holds what `fill` wrote.
-class LiveServer {
-  public:
-    explicit LiveServer(const std::function<void(Store&)>& fill)
-        : m_server(prepared(m_directory.path(), m_clock, fill), m_clock) {
-        m_port = m_server.start();
-        m_thread = std::thread([this] { m_server.run(); });
-        std::string address = m_server.address();
-        std::string host = "Host: 127.0.0.1:" + std::to_string(m_port) + "\r\n";
-        auto signed_in = send("GET /?token=" + address.substr(address.find("token=") + 6) + " HTTP/1.1\r\n" +
-                              host + "Connection: close\r\n\r\n");
-        std::string set_cookie = signed_in.headers["set-cookie"];
-        m_head =
-            host + "Cookie: " + set_cookie.substr(0, set_cookie.find(';')) + "\r\nConnection: close\r\n\r\n";
-    }
-    ~LiveServer() {
-        m_server.stop();
-        m_thread.join();
-    }
-
-    testing::RawAnswer get(const std::string& target) const {
-        return send("GET " + target + " HTTP/1.1\r\n" + m_head);
-    }
-
-  private:
-    // The options of a server on `directory`, once its store holds what `fill` wrote.
-    static ServerOptions prepared(const std::filesystem::path& directory, const Clock& clock,
-                                  const std::function<void(Store&)>& fill) {
-        fill(*Store::open(directory / "brindle.db", clock));
-        return ServerOptions{directory, 0};
-    }
-    testing::RawAnswer send(const std::string& raw) const {
-        testing::RawConnection connection(m_port);
-        connection.send(raw);
-        return connection.read();
-    }
-
-    testing::TemporaryDirectory m_directory;
-    FixedClock m_clock{march_6_2025};
-    BrindleServer m_server;
-    int m_port = 0;
-    std::thread m_thread;
-    std::string m_head;
-};
+using testing::LiveServer;
 
 } // namespace
 
@@ -79,7 +33,7 @@ TEST(Downloads, TheCsvFilesStreamFromTheStoreAndTheTemplatesHoldTheirHeaders) {
         for (int i = 0; i < 3000; ++i)
             entries.push_back(Json{{"id", "t" + std::to_string(10000 + i)},
                                    {"clientId", "c1"},
-                                   {"date", instant_value(march_6_2025)},
+                                   {"date", instant_value(LiveServer::march_6_2025)},
                                    {"minutes", 90},
                                    {"rateInPence", 6000},
                                    {"description", "Design, \"phase\" " + std::to_string(i)}});

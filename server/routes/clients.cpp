@@ -52,12 +52,14 @@ void add_client_routes(RouteTable& routes, ApiContext& context) {
     });
 
     routes.json("POST", "/api/clients", [&context](const http::Request& request) {
+        check_editor_lease(context, request);
         ClientForm form = client_form_from_json(request_json(request));
         form.id.clear();
         return Json{{"id", save_client(context.stores.store(), form)}};
     });
 
     routes.json("PUT", "/api/clients/([^/]+)", [&context](const http::Request& request) {
+        check_editor_lease(context, request);
         ClientForm form = client_form_from_json(request_json(request));
         form.id = request.captures.at(0);
         return Json{{"id", save_client(context.stores.store(), form)}};
@@ -71,6 +73,7 @@ void add_client_routes(RouteTable& routes, ApiContext& context) {
     });
 
     routes.json("DELETE", "/api/clients/([^/]+)", [&context](const http::Request& request) {
+        check_editor_lease(context, request);
         if (text_in(request_json(request), "confirmation") != deletion_confirmation)
             throw Failure(std::string(deletion_confirmation_message), FailureKind::invalid);
         delete_client(context.stores.store(), request.captures.at(0));

@@ -13,6 +13,7 @@ void add_company_routes(RouteTable& routes, ApiContext& context) {
                 [&context](const http::Request&) { return company_profile_view(context.stores.store()); });
 
     routes.json("PUT", "/api/company", [&context](const http::Request& request) {
+        check_editor_lease(context, request);
         save_company_profile(context.stores.store(), request_json(request));
         return Json::object();
     });

@@ -1,5 +1,6 @@
 #include "core/domain/demo_data.h"
 #include "core/domain/store_reset.h"
+#include "core/sync/edit_lease.h"
 #include "server/api.h"
 #include "server/store_host.h"
 
@@ -23,13 +24,15 @@ void require_confirmation(const http::Request& request, std::string_view word) {
 void add_demo_routes(RouteTable& routes, ApiContext& context) {
     routes.json("POST", "/api/demo-data", [&context](const http::Request& request) {
         require_confirmation(request, demo_confirmation);
-        load_demo_data(context.stores.store());
+        Store& store = context.stores.store();
+        context.lease.with_edit_lease(store, [&] { load_demo_data(store); });
         return Json::object();
     });
 
     routes.json("POST", "/api/reset", [&context](const http::Request& request) {
         require_confirmation(request, reset_confirmation);
-        reset_database(context.stores.store());
+        Store& store = context.stores.store();
+        context.lease.with_edit_lease(store, [&] { reset_database(store); });
         return Json::object();
     });
 }

@@ -39,12 +39,14 @@ void add_entry_routes(RouteTable& routes, ApiContext& context) {
     });
 
     routes.json("POST", "/api/entries/([^/]+)", [&context](const http::Request& request) {
+        check_editor_lease(context, request);
         WorkKind kind = kind_of(request.captures.at(0));
         EntryForm form = entry_form_from_json(request_json(request));
         return Json{{"id", save_entry(context.stores.store(), kind, "", form)}};
     });
 
     routes.json("PUT", "/api/entries/([^/]+)/([^/]+)", [&context](const http::Request& request) {
+        check_editor_lease(context, request);
         WorkKind kind = kind_of(request.captures.at(0));
         EntryForm form = entry_form_from_json(request_json(request));
         return Json{{"id", save_entry(context.stores.store(), kind, request.captures.at(1), form)}};
@@ -59,6 +61,7 @@ void add_entry_routes(RouteTable& routes, ApiContext& context) {
                 });
 
     routes.json("DELETE", "/api/entries/([^/]+)/([^/]+)", [&context](const http::Request& request) {
+        check_editor_lease(context, request);
         WorkKind kind = kind_of(request.captures.at(0));
         delete_entry(context.stores.store(), kind, request.captures.at(1),
                      text_in(request_json(request), "date"), Deletion::remove);

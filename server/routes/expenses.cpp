@@ -82,11 +82,13 @@ void add_expense_routes(RouteTable& routes, ApiContext& context) {
     });
 
     routes.json("POST", "/api/expenses", [&context](const http::Request& request) {
+        check_editor_lease(context, request);
         ExpenseForm form = expense_form_from_json(request_json(request));
         return Json{{"id", save_expense(context.stores.store(), "", form)}};
     });
 
     routes.json("PUT", "/api/expenses/([^/]+)", [&context](const http::Request& request) {
+        check_editor_lease(context, request);
         ExpenseForm form = expense_form_from_json(request_json(request));
         return Json{{"id", save_expense(context.stores.store(), request.captures.at(0), form)}};
     });
@@ -98,6 +100,7 @@ void add_expense_routes(RouteTable& routes, ApiContext& context) {
     });
 
     routes.json("DELETE", "/api/expenses/([^/]+)", [&context](const http::Request& request) {
+        check_editor_lease(context, request);
         delete_expense(context.stores.store(), request.captures.at(0), text_in(request_json(request), "date"),
                        ExpenseDeletion::remove);
         return Json::object();

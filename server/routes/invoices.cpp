@@ -48,6 +48,7 @@ void add_invoice_routes(RouteTable& routes, ApiContext& context) {
     });
 
     routes.json("POST", "/api/invoices", [&context](const http::Request& request) {
+        check_editor_lease(context, request);
         InvoiceForm form = invoice_form_from_json(request_json(request));
         return Json{{"id", create_invoice(context.stores.store(), form)}};
     });
