@@ -150,17 +150,6 @@ TEST_F(CompanyProfile, KeepsAStoredLogoSentBackUnchanged) {
     EXPECT_EQ(save({{"name", "Kept"}})["logoDataUrl"], large);
 }
 
-TEST(DataUrl, Base64RoundTripsAndRefusesStrayCharacters) {
-    for (std::string bytes : {"", "f", "fo", "foo", "foob", "fooba", "foobar"})
-        EXPECT_EQ(base64_decode(base64_encode(bytes)), bytes);
-    EXPECT_EQ(base64_encode("foobar"), "Zm9vYmFy");
-    EXPECT_EQ(base64_decode("Zm9v\nYg=="), "foob");
-    EXPECT_EQ(base64_decode("Zm9vYg"), "foob");
-    EXPECT_EQ(base64_decode("Zm9v*mFy"), std::nullopt);
-    EXPECT_EQ(base64_decode("Zm9vY"), std::nullopt);
-    EXPECT_EQ(base64_decode("Zg==Zg=="), std::nullopt);
-}
-
 TEST(DataUrl, SniffsImageTypes) {
     struct Case {
         std::string bytes;

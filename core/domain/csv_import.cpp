@@ -24,49 +24,6 @@ namespace {
 
 using namespace std::string_view_literals;
 
-const std::vector<ImportColumn> client_columns = {
-    {"Name", "text", true, "Client name (must be unique)"},
-    {"Contact Name", "text", false, "Primary contact person"},
-    {"Email", "text", false, "Contact email address"},
-    {"Phone", "text", false, "Contact phone number"},
-    {"Address Line 1", "text", true, "Street address"},
-    {"Address Line 2", "text", false, "Apartment, suite, etc."},
-    {"Town", "text", true, "Town or city"},
-    {"County", "text", false, "County or region"},
-    {"Postcode", "text", true, "Postal code"},
-    {"Country", "text", false, "Defaults to United Kingdom"},
-    {"Rate 1 Description", "text", true, "e.g. Standard hourly rate"},
-    {"Rate 1 (£)", "currency", true, "Rate in pounds, e.g. 50.00"},
-    {"Rate 2 Description", "text", false, "Optional second rate label"},
-    {"Rate 2 (£)", "currency", false, "Optional second rate in pounds"},
-    {"Notes", "text", false, "Free-form notes"},
-};
-
-const std::vector<ImportColumn> time_entry_columns = {
-    {"Date", "date", true, "Date of work, YYYY-MM-DD format"},
-    {"Client", "text", true, "Must match an existing client name exactly"},
-    {"Description", "text", true, "Brief description of work performed"},
-    {"Hours", "number", true, "Decimal hours, e.g. 1.5 = 1h 30m"},
-    {"Rate (£)", "currency", true, "Hourly rate in pounds, e.g. 50.00"},
-    {"Notes", "text", false, "Free-form notes"},
-};
-
-const std::vector<ImportColumn> mileage_columns = {
-    {"Date", "date", true, "Date of journey, YYYY-MM-DD format"},
-    {"Client", "text", true, "Must match an existing client name exactly"},
-    {"Description", "text", true, "Brief description of journey"},
-    {"Miles", "integer", true, "Whole number of miles"},
-    {"Notes", "text", false, "Free-form notes"},
-};
-
-const std::vector<ImportColumn> expense_columns = {
-    {"Date", "date", true, "Date of expense, YYYY-MM-DD format"},
-    {"Amount (£)", "currency", true, "Amount in pounds, e.g. 25.00"},
-    {"Category", "text", true, "SA103 category label or box number (11–19)"},
-    {"Description", "text", true, "Brief description of expense"},
-    {"Notes", "text", false, "Free-form notes"},
-};
-
 // ---- Lower-casing names
 
 std::size_t utf8_length(unsigned char lead) {
@@ -114,7 +71,7 @@ char32_t lower_case(char32_t c) {
 // Where each column of a format is in a source, found by header.
 class SourceColumns {
   public:
-    SourceColumns(const std::vector<ImportColumn>& format, const std::vector<std::string>& headers) {
+    SourceColumns(std::span<const CsvColumn> format, const std::vector<std::string>& headers) {
         std::vector<std::string> keys;
         keys.reserve(headers.size());
         for (const auto& header : headers)
@@ -157,7 +114,7 @@ struct RowError {
 // Runs `check` over every row of the source; each answers the record it built, nothing for a row left
 // out, or the message of its first failing check.
 template <typename Check>
-ImportCheck check_rows(const std::vector<ImportColumn>& format, const ImportSource& source, Check&& check) {
+ImportCheck check_rows(std::span<const CsvColumn> format, const ImportSource& source, Check&& check) {
     ImportCheck result;
     SourceColumns columns(format, source.headers);
     if (std::string missing = columns.missing_message(); !missing.empty()) {
@@ -293,7 +250,7 @@ std::string_view import_kind_table(ImportKind kind) {
     return "clients";
 }
 
-const std::vector<ImportColumn>& import_columns(ImportKind kind) {
+std::span<const CsvColumn> import_columns(ImportKind kind) {
     switch (kind) {
     case ImportKind::clients:
         return client_columns;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/clock.h"
+#include "core/domain/csv_columns.h"
 #include "core/format/csv.h"
 #include "core/store/value.h"
 
@@ -8,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,15 +32,8 @@ std::string_view import_kind_display_name(ImportKind kind);
 // The table the records go to.
 std::string_view import_kind_table(ImportKind kind);
 
-// One column of a kind's table format, as the import reads it and the screen describes it.
-struct ImportColumn {
-    std::string_view name; // the header text
-    std::string_view type; // "text", "date", "number", "currency" or "integer"
-    bool required;
-    std::string_view description;
-};
-
-const std::vector<ImportColumn>& import_columns(ImportKind kind);
+// The columns of the kind's table, as the import reads them and the screen describes them.
+std::span<const CsvColumn> import_columns(ImportKind kind);
 
 // What the checks make of a source: the records ready to add, the rows left out as duplicate clients
 // (always 0 for the other kinds) and one message per failing row ("Row 5: Hours is required").

@@ -1,27 +1,12 @@
 #include "core/domain/data_url.h"
 
-#include <array>
+#include "core/base/base64.h"
+
 #include <cctype>
 
 namespace brindle {
 
 namespace {
-
-constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-int sextet(char c) {
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 52;
-    if (c == '+')
-        return 62;
-    if (c == '/')
-        return 63;
-    return -1;
-}
 
 bool is_blank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
@@ -72,64 +57,6 @@ bool looks_like_svg(std::string_view text) {
 }
 
 } // namespace
-
-std::string base64_encode(std::string_view bytes) {
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3) {
-        auto n = (std::uint32_t(std::uint8_t(bytes[i])) << 16) |
-                 (std::uint32_t(std::uint8_t(bytes[i + 1])) << 8) | std::uint32_t(std::uint8_t(bytes[i + 2]));
-        out += alphabet[(n >> 18) & 63];
-        out += alphabet[(n >> 12) & 63];
-        out += alphabet[(n >> 6) & 63];
-        out += alphabet[n & 63];
-    }
-    std::size_t rest = bytes.size() - i;
-    if (rest == 1) {
-        auto n = std::uint32_t(std::uint8_t(bytes[i])) << 16;
-        out += alphabet[(n >> 18) & 63];
-        out += alphabet[(n >> 12) & 63];
-        out += "==";
-    } else if (rest == 2) {
-        auto n =
-            (std::uint32_t(std::uint8_t(bytes[i])) << 16) | (std::uint32_t(std::uint8_t(bytes[i + 1])) << 8);
-        out += alphabet[(n >> 18) & 63];
-        out += alphabet[(n >> 12) & 63];
-        out += alphabet[(n >> 6) & 63];
-        out += '=';
-    }
-    return out;
-}
-
-std::optional<std::string> base64_decode(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() / 4 * 3);
-    std::uint32_t buffer = 0;
-    int bits = 0;
-    int padding = 0;
-    for (char c : text) {
-        if (is_blank(c))
-            continue;
-        if (c == '=') {
-            ++padding;
-            continue;
-        }
-        int value = sextet(c);
-        if (value < 0 || padding > 0)
-            return std::nullopt;
-        buffer = (buffer << 6) | std::uint32_t(value);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out += static_cast<char>((buffer >> bits) & 0xFF);
-        }
-    }
-    // Six leftover bits cannot end a byte sequence; two or four are the padding's filler.
-    if (bits == 6 || padding > 2)
-        return std::nullopt;
-    return out;
-}
 
 std::string base64_data_url(std::string_view media_type, std::string_view bytes) {
     return "data:" + std::string(media_type) + ";base64," + base64_encode(bytes);

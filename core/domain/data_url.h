@@ -1,17 +1,10 @@
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace brindle {
-
-// Standard Base64 (RFC 4648) with padding.
-std::string base64_encode(std::string_view bytes);
-// Decodes standard Base64; white space is skipped and padding is optional. Nothing when the text
-// holds any other character or ends in the middle of a byte.
-std::optional<std::string> base64_decode(std::string_view text);
 
 // "data:<media type>;base64,<content>".
 std::string base64_data_url(std::string_view media_type, std::string_view bytes);

@@ -22,7 +22,7 @@ struct CsvFile {
     ExchangeTable table;
     std::string_view name;          // "clients.csv"
     std::string_view template_name; // "clients-template.csv"
-    std::span<const ColumnSpec> columns;
+    std::span<const CsvColumn> columns;
 };
 
 // The four files in the order they are saved: clients, time entries, mileage entries, expenses.

@@ -18,51 +18,6 @@ namespace brindle {
 
 namespace {
 
-using Type = ColumnType;
-
-constexpr ColumnSpec client_specs[] = {
-    {"Name", Type::text, true, "Client name (must be unique)"},
-    {"Contact Name", Type::text, false, "Primary contact person"},
-    {"Email", Type::text, false, "Contact email address"},
-    {"Phone", Type::text, false, "Contact phone number"},
-    {"Address Line 1", Type::text, true, "Street address"},
-    {"Address Line 2", Type::text, false, "Apartment, suite, etc."},
-    {"Town", Type::text, true, "Town or city"},
-    {"County", Type::text, false, "County or region"},
-    {"Postcode", Type::text, true, "Postal code"},
-    {"Country", Type::text, false, "Defaults to United Kingdom"},
-    {"Rate 1 Description", Type::text, true, "e.g. Standard hourly rate"},
-    {"Rate 1 (£)", Type::currency, true, "Rate in pounds, e.g. 50.00"},
-    {"Rate 2 Description", Type::text, false, "Optional second rate label"},
-    {"Rate 2 (£)", Type::currency, false, "Optional second rate in pounds"},
-    {"Notes", Type::text, false, "Free-form notes"},
-};
-
-constexpr ColumnSpec time_entry_specs[] = {
-    {"Date", Type::date, true, "Date of work, YYYY-MM-DD format"},
-    {"Client", Type::text, true, "Must match an existing client name exactly"},
-    {"Description", Type::text, true, "Brief description of work performed"},
-    {"Hours", Type::number, true, "Decimal hours, e.g. 1.5 = 1h 30m"},
-    {"Rate (£)", Type::currency, true, "Hourly rate in pounds, e.g. 50.00"},
-    {"Notes", Type::text, false, "Free-form notes"},
-};
-
-constexpr ColumnSpec mileage_specs[] = {
-    {"Date", Type::date, true, "Date of journey, YYYY-MM-DD format"},
-    {"Client", Type::text, true, "Must match an existing client name exactly"},
-    {"Description", Type::text, true, "Brief description of journey"},
-    {"Miles", Type::integer, true, "Whole number of miles"},
-    {"Notes", Type::text, false, "Free-form notes"},
-};
-
-constexpr ColumnSpec expense_specs[] = {
-    {"Date", Type::date, true, "Date of expense, YYYY-MM-DD format"},
-    {"Amount (£)", Type::currency, true, "Amount in pounds, e.g. 25.00"},
-    {"Category", Type::text, true, "SA103 category label or box number (11–19)"},
-    {"Description", Type::text, true, "Brief description of expense"},
-    {"Notes", Type::text, false, "Free-form notes"},
-};
-
 // The members of a decoded record, read by the one set of typed readers.
 class DecodedFields {
   public:
@@ -244,35 +199,6 @@ template <typename Make> CsvRow stored_row(std::string_view stored, Make make) {
 }
 
 } // namespace
-
-const std::span<const ColumnSpec> client_columns = client_specs;
-const std::span<const ColumnSpec> time_entry_columns = time_entry_specs;
-const std::span<const ColumnSpec> mileage_columns = mileage_specs;
-const std::span<const ColumnSpec> expense_columns = expense_specs;
-
-std::string_view column_type_name(ColumnType type) {
-    switch (type) {
-    case ColumnType::text:
-        return "text";
-    case ColumnType::date:
-        return "date";
-    case ColumnType::number:
-        return "number";
-    case ColumnType::currency:
-        return "currency";
-    case ColumnType::integer:
-        return "integer";
-    }
-    return "text";
-}
-
-std::vector<std::string> column_names(std::span<const ColumnSpec> columns) {
-    std::vector<std::string> names;
-    names.reserve(columns.size());
-    for (const auto& column : columns)
-        names.emplace_back(column.name);
-    return names;
-}
 
 ClientNames client_names(const std::vector<Json>& clients) {
     ClientNames names;

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/base/clock.h"
+#include "core/domain/csv_columns.h"
 #include "core/store/value.h"
 
-#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -11,28 +11,8 @@
 
 namespace brindle {
 
-// The four tables Brindle exchanges with spreadsheets (CSV files, imports, Google Sheets): their
-// columns, and how records become rows of them.
-
-enum class ColumnType { text, date, number, currency, integer };
-
-// "text", "date", "number", "currency" or "integer".
-std::string_view column_type_name(ColumnType type);
-
-struct ColumnSpec {
-    std::string_view name; // the header text, matched when reading
-    ColumnType type;
-    bool required;
-    std::string_view description; // the help text of the import screen
-};
-
-extern const std::span<const ColumnSpec> client_columns;
-extern const std::span<const ColumnSpec> time_entry_columns;
-extern const std::span<const ColumnSpec> mileage_columns;
-extern const std::span<const ColumnSpec> expense_columns;
-
-// The header line of a table: every column's name, in order.
-std::vector<std::string> column_names(std::span<const ColumnSpec> columns);
+// How records become rows of the four tables Brindle exchanges with spreadsheets (CSV files, Google
+// Sheets), whose columns core/domain/csv_columns.h declares.
 
 using CsvRow = std::vector<std::string>;
 // The name of each client by its id, for the entries' "Client" column.

@@ -1,5 +1,6 @@
 #include "core/google/pkce.h"
 
+#include "core/base/base64.h"
 #include "core/base/failure.h"
 
 #include <array>
@@ -9,26 +10,7 @@
 namespace brindle {
 
 std::string base64url(std::string_view bytes) {
-    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-    std::string out;
-    std::size_t i = 0;
-    auto byte = [&](std::size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(bytes[at])); };
-    for (; i + 3 <= bytes.size(); i += 3) {
-        unsigned block = byte(i) << 16 | byte(i + 1) << 8 | byte(i + 2);
-        for (int shift : {18, 12, 6, 0})
-            out += alphabet[(block >> shift) & 63];
-    }
-    if (bytes.size() - i == 1) {
-        unsigned block = byte(i) << 16;
-        out += alphabet[(block >> 18) & 63];
-        out += alphabet[(block >> 12) & 63];
-    } else if (bytes.size() - i == 2) {
-        unsigned block = byte(i) << 16 | byte(i + 1) << 8;
-        out += alphabet[(block >> 18) & 63];
-        out += alphabet[(block >> 12) & 63];
-        out += alphabet[(block >> 6) & 63];
-    }
-    return out;
+    return base64_encode(bytes, Base64Form::url);
 }
 
 std::string pkce_challenge(std::string_view verifier) {

@@ -1,5 +1,6 @@
 #include "core/media/receipt_image.h"
 
+#include "core/base/base64.h"
 #include "core/base/failure.h"
 
 #include <cmath>
@@ -50,31 +51,6 @@ template <typename Step> Image run(Step step) {
 
 bool swaps_sides(int orientation) {
     return orientation >= 5 && orientation <= 8;
-}
-
-std::string base64(const void* data, std::size_t size) {
-    static constexpr char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    std::string text;
-    text.reserve((size + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 2 < size; i += 3) {
-        unsigned int word = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
-        text += digits[(word >> 18) & 63];
-        text += digits[(word >> 12) & 63];
-        text += digits[(word >> 6) & 63];
-        text += digits[word & 63];
-    }
-    if (i < size) {
-        unsigned int word = bytes[i] << 16;
-        if (i + 1 < size)
-            word |= bytes[i + 1] << 8;
-        text += digits[(word >> 18) & 63];
-        text += digits[(word >> 12) & 63];
-        text += i + 1 < size ? digits[(word >> 6) & 63] : '=';
-        text += '=';
-    }
-    return text;
 }
 
 } // namespace
@@ -167,7 +143,8 @@ ReceiptImage make_receipt_image(std::string_view file) {
     ReceiptImage receipt;
     receipt.width = vips_image_get_width(image.get());
     receipt.height = vips_image_get_height(image.get());
-    receipt.data_url = "data:image/jpeg;base64," + base64(jpeg, jpeg_size);
+    receipt.data_url = "data:image/jpeg;base64," +
+                       base64_encode(std::string_view(static_cast<const char*>(jpeg), jpeg_size));
     return receipt;
 }
 
