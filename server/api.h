@@ -16,6 +16,8 @@ class EventHub;
 class Preferences;
 class EditLease;
 class AuditLog;
+class Scheduler;
+class JobBoard;
 struct Api;
 
 // What every route may use.
@@ -25,6 +27,8 @@ struct ApiContext {
     Preferences& preferences;
     EditLease& lease; // the process's one edit lease
     const ReceiptMaker& make_receipt_image;
+    Scheduler& scheduler; // short timed work of the server
+    JobBoard& jobs;       // long operations the page follows
 };
 
 // Declares the routes of the API. Each resource adds its own in server/routes/<resource>.cpp.
@@ -104,5 +108,6 @@ void add_csv_export_routes(RouteTable& routes, ApiContext& context);
 void add_audit_routes(RouteTable& routes, AuditLog& audit);
 void add_backup_routes(RouteTable& routes, ApiContext& context, AuditLog& audit);
 void add_upgrade_routes(RouteTable& routes, ApiContext& context);
+void add_job_routes(RouteTable& routes, ApiContext& context);
 
 } // namespace brindle

@@ -1,7 +1,9 @@
 #include "server/brindle_server.h"
 
 #include "core/audit/audit_log.h"
+#include "core/base/job_board.h"
 #include "core/base/log.h"
+#include "core/base/scheduler.h"
 #include "core/base/uuid.h"
 #include "core/store/data_directory.h"
 #include "core/store/preferences.h"
@@ -10,6 +12,7 @@
 #include "server/api.h"
 #include "server/assets.h"
 #include "server/event_hub.h"
+#include "server/job_events.h"
 #include "server/routes/frame.h"
 #include "server/store_host.h"
 #include "server/store_safety.h"
@@ -70,6 +73,8 @@ http::Limits request_limits() {
     return limits;
 }
 
+constexpr std::chrono::seconds lease_sweep_interval{15};
+
 } // namespace
 
 struct BrindleServer::Impl {
@@ -82,10 +87,17 @@ struct BrindleServer::Impl {
                      else
                          events.publish({"change", change_event_data(change).dump()});
                  }),
-          lease(clock, this->options.lease_provider), context{stores, events, preferences, lease,
-                                                              options.make_receipt_image},
+          lease(clock, this->options.lease_provider),
+          context{stores, events, preferences, lease, options.make_receipt_image, scheduler, jobs},
           audit(audit_store_file(this->options.data_directory), clock),
-          safety(this->options.data_directory, preferences, audit, clock) {}
+          safety(this->options.data_directory, preferences, audit, clock, scheduler) {
+        events.replay([this] {
+            std::vector<EventHub::Event> replay;
+            for (const auto& state : jobs.current())
+                replay.push_back(job_event(state));
+            return replay;
+        });
+    }
 
     http::Response serve_asset(const http::Request& request) {
         auto asset = find_asset(request.path);
@@ -119,6 +131,11 @@ struct BrindleServer::Impl {
     EditLease lease;
     ApiContext context;
     AuditLog audit;
+    // After what jobs and timers use, so that they end before it goes; BrindleServer::stop() stops
+    // them first.
+    SteadyTicker ticker;
+    Scheduler scheduler{ticker};
+    JobBoard jobs{[this](const JobState& state) { events.publish(job_event(state)); }};
     http::Server http{request_limits()};
     std::unique_ptr<AccessGuard> guard;
     int port = 0;
@@ -143,6 +160,9 @@ int BrindleServer::start() {
     if (error)
         log_line("Brindle could not make its data directory private: " + error.message());
     impl.safety.open_store(impl.stores);
+    // An editor that went away without giving its ticket back (a closed tab) holds the lease until its
+    // ticket expires; the sweep then gives it back.
+    impl.scheduler.every(lease_sweep_interval, [&impl] { impl.lease.sweep(); });
     impl.port = impl.http.bind("127.0.0.1", impl.options.port);
     impl.guard = std::make_unique<AccessGuard>(random_hex(32), impl.port);
     impl.http.guard([&impl](const http::Request& request) { return impl.guard->check(request); });
@@ -174,6 +194,7 @@ int BrindleServer::start() {
     add_audit_routes(routes, impl.audit);
     add_backup_routes(routes, impl.context, impl.audit);
     add_upgrade_routes(routes, impl.context);
+    add_job_routes(routes, impl.context);
 
     auto unknown = [](const http::Request&) { return server_error(404); };
     for (auto method : {"GET", "POST", "PUT", "PATCH", "DELETE"})
@@ -190,7 +211,11 @@ void BrindleServer::run() {
     m_impl->http.run();
 }
 
+// Long-lived work ends before what it uses goes.
 void BrindleServer::stop() {
+    m_impl->jobs.stop();
+    m_impl->scheduler.stop();
+    m_impl->safety.stop();
     m_impl->events.close();
     m_impl->http.stop();
 }

@@ -26,6 +26,11 @@ void EventHub::end(Subscription& subscription) {
     subscription.m_wake();
 }
 
+void EventHub::replay(Replay source) {
+    std::lock_guard lock(m_mutex);
+    m_replay = std::move(source);
+}
+
 std::shared_ptr<EventHub::Subscription> EventHub::subscribe(const std::string& session,
                                                             std::function<void()> wake) {
     auto subscription = std::make_shared<Subscription>();
@@ -43,6 +48,9 @@ std::shared_ptr<EventHub::Subscription> EventHub::subscribe(const std::string& s
         end(**oldest);
         m_subscriptions.erase(oldest);
     }
+    if (m_replay)
+        for (auto& event : m_replay())
+            subscription->m_events.push_back(std::move(event));
     m_subscriptions.push_back(subscription);
     return subscription;
 }

@@ -1,6 +1,11 @@
+#include "core/base/job_board.h"
 #include "server/event_hub.h"
+#include "server/job_events.h"
 
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <latch>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,6 +75,92 @@ TEST(EventHub, PublishersAndSubscribersOnSeveralThreads) {
 
     hub.close();
     EXPECT_FALSE(reader->take());
+}
+
+// A page that connects while a job runs learns of it at once from the replay, then hears its end.
+TEST(EventHub, ANewStreamGetsTheStateOfRunningJobsThenTheirEnd) {
+    EventHub hub;
+    JobBoard jobs([&hub](const JobState& state) { hub.publish(job_event(state)); });
+    hub.replay([&jobs] {
+        std::vector<EventHub::Event> replay;
+        for (const auto& state : jobs.current())
+            replay.push_back(job_event(state));
+        return replay;
+    });
+    std::latch started(1);
+    std::latch release(1);
+    JobState job = jobs.start("csv-import", [&](Job& work) {
+        work.phase("Saving the rows");
+        started.count_down();
+        release.wait();
+        return std::string(R"({"imported":3})");
+    });
+    started.wait();
+
+    std::mutex mutex;
+    std::condition_variable woken;
+    bool wake = false;
+    auto subscription = hub.subscribe("s", [&] {
+        std::lock_guard lock(mutex);
+        wake = true;
+        woken.notify_all();
+    });
+    auto replay = subscription->take();
+    ASSERT_TRUE(replay);
+    ASSERT_EQ(replay->size(), 1u);
+    EXPECT_EQ(replay->front().name, "job");
+    auto running = Json::parse(replay->front().data);
+    EXPECT_EQ(running["id"], job.id);
+    EXPECT_EQ(running["status"], "running");
+    EXPECT_EQ(running["phase"], "Saving the rows");
+
+    release.count_down();
+    Json end;
+    while (end.is_null()) {
+        auto events = subscription->take();
+        ASSERT_TRUE(events);
+        for (const auto& event : *events) {
+            ASSERT_EQ(event.name, "job");
+            auto state = Json::parse(event.data);
+            if (state["status"] != "running")
+                end = state;
+        }
+        std::unique_lock lock(mutex);
+        woken.wait(lock, [&] { return wake || !end.is_null(); });
+        wake = false;
+    }
+    EXPECT_EQ(end["id"], job.id);
+    EXPECT_EQ(end["status"], "succeeded");
+    EXPECT_EQ(end["result"], (Json{{"imported", 3}}));
+    EXPECT_FALSE(end.contains("error"));
+    jobs.stop();
+    hub.close();
+}
+
+TEST(EventHub, AFailedJobCarriesTheErrorCodeOfItsKind) {
+    struct Case {
+        FailureKind kind;
+        const char* code;
+    } cases[] = {
+        {FailureKind::offline, "offline"},
+        {FailureKind::refused_by_service, "refused_by_service"},
+        {FailureKind::invalid, "invalid"},
+        {FailureKind::failed, "failed"},
+    };
+    for (const auto& test : cases) {
+        JobState state{"ab12", "push", "Sending your data", 10, 40, "bytes", JobState::Status::failed};
+        state.failure_kind = test.kind;
+        state.message = "Brindle could not finish.";
+        auto json = job_state_json(state);
+        EXPECT_EQ(json, (Json{{"id", "ab12"},
+                              {"kind", "push"},
+                              {"phase", "Sending your data"},
+                              {"done", 10},
+                              {"total", 40},
+                              {"unit", "bytes"},
+                              {"status", "failed"},
+                              {"error", {{"code", test.code}, {"message", "Brindle could not finish."}}}}));
+    }
 }
 
 } // namespace brindle

@@ -7,15 +7,20 @@ namespace {
 constexpr std::chrono::seconds heartbeat_interval{15};
 }
 
-// GET /api/events: server-sent events, "change" with the tables a commit wrote and "reload" when the
-// whole store was replaced; a comment line as heartbeat. Streams are counted per session: the page's
-// cookies name it.
+// GET /api/events: server-sent events, "change" with the tables a commit wrote, "reload" when the
+// whole store was replaced and "job" with a job's state; a comment line as heartbeat. A new stream
+// opens with a "job" event for each job under way or lately ended. Streams are counted per session:
+// the page's cookies name it.
 void add_event_routes(RouteTable& routes, ApiContext& context) {
     routes.stream("/api/events", [&context](const http::Request& request, http::Wake wake) {
         auto subscription = context.events.subscribe(request.header("Cookie"), std::move(wake));
         http::Stream stream;
         stream.content_type = "text/event-stream";
         stream.opening = "retry: 1000\n: connected\n\n";
+        // The replay goes out at once, before anything is published after it.
+        if (auto replay = subscription->take())
+            for (const auto& event : *replay)
+                stream.opening += format_event(event);
         stream.heartbeat = ": heartbeat\n\n";
         stream.heartbeat_interval = heartbeat_interval;
         stream.pull = [subscription]() -> std::optional<std::string> {
