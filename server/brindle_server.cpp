@@ -172,7 +172,7 @@ int BrindleServer::start() {
     impl.http.default_header("X-Frame-Options", "DENY");
     impl.http.default_header("X-Content-Type-Options", "nosniff");
 
-    RouteTable routes(impl.http);
+    RouteTable routes(impl.http, impl.options.data_directory);
     add_frame_routes(routes, impl.context);
     add_store_routes(routes, impl.context);
     add_event_routes(routes, impl.context);
