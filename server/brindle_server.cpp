@@ -88,7 +88,7 @@ struct BrindleServer::Impl {
           stores(store_file(this->options.data_directory), clock,
                  [this](const Change& change) {
                      if (change.store_replaced)
-                         events.publish({"reload", "{}"});
+                         events.publish({"replaced", "{}"});
                      else
                          events.publish({"change", change_event_data(change).dump()});
                  }),
@@ -180,7 +180,7 @@ int BrindleServer::start() {
     impl.http.default_header("X-Frame-Options", "DENY");
     impl.http.default_header("X-Content-Type-Options", "nosniff");
 
-    RouteTable routes(impl.http);
+    RouteTable routes(impl.http, impl.options.data_directory);
     add_frame_routes(routes, impl.context);
     add_store_routes(routes, impl.context);
     add_event_routes(routes, impl.context);
