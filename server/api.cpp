@@ -4,6 +4,7 @@
 #include "core/sync/edit_lease.h"
 #include "server/access_guard.h"
 #include "server/downloads.h"
+#include "server/job_events.h"
 #include "server/json_reader.h"
 #include "server/store_host.h"
 
@@ -14,7 +15,7 @@ void RouteTable::json(std::string_view method, const std::string& pattern, JsonH
     m_server.route(method, pattern, [handler = std::move(handler), name](const http::Request& request) {
         try {
             http::Response response;
-            response.body = handler(request).dump(-1, ' ', false, Json::error_handler_t::replace);
+            response.body = answer_text(handler(request));
             response.headers.emplace_back("Cache-Control", "no-store");
             return response;
         } catch (const Failure& failure) {
@@ -46,6 +47,17 @@ void RouteTable::response(std::string_view method, const std::string& pattern, R
     });
 }
 
+void RouteTable::job(std::string_view method, const std::string& pattern, JobHandler handler) {
+    response(method, pattern, [handler = std::move(handler)](const http::Request& request) {
+        JobState state = handler(request);
+        http::Response answer;
+        answer.status = 202;
+        answer.body = answer_text(Json{{"job", job_state_json(state)}});
+        answer.headers.emplace_back("Cache-Control", "no-store");
+        return answer;
+    });
+}
+
 void RouteTable::download(std::string_view method, const std::string& pattern, DownloadHandler handler) {
     response(method, pattern, [handler = std::move(handler)](const http::Request& request) {
         Download file = handler(request);
@@ -57,6 +69,10 @@ void RouteTable::download(std::string_view method, const std::string& pattern, D
 
 void RouteTable::body_limit(const std::string& pattern, std::size_t bytes, const std::string& message) {
     m_server.body_limit(pattern, bytes, error_response(413, "too_large", message));
+}
+
+void RouteTable::upload(const std::string& pattern, std::size_t bytes, const std::string& message) {
+    m_server.upload(pattern, m_upload_directory, bytes, error_response(413, "too_large", message));
 }
 
 RouteTable::ErrorAnswer RouteTable::error_answer(FailureKind kind) {
@@ -81,6 +97,10 @@ RouteTable::ErrorAnswer RouteTable::error_answer(FailureKind kind) {
 
 void check_editor_lease(ApiContext& context, const http::Request& request) {
     context.lease.check(context.stores.store(), request.header("X-Brindle-Lease"));
+}
+
+std::string answer_text(const Json& value) {
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 Json request_json(const http::Request& request) {

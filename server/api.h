@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/base/failure.h"
+#include "core/base/job_board.h"
 #include "core/media/receipt_image.h"
 #include "core/store/value.h"
 #include "server/http/http_server.h"
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -18,6 +20,7 @@ class EditLease;
 class AuditLog;
 class Scheduler;
 class JobBoard;
+class GoogleServices;
 struct Api;
 
 // What every route may use.
@@ -27,8 +30,9 @@ struct ApiContext {
     Preferences& preferences;
     EditLease& lease; // the process's one edit lease
     const ReceiptMaker& make_receipt_image;
-    Scheduler& scheduler; // short timed work of the server
-    JobBoard& jobs;       // long operations the page follows
+    Scheduler& scheduler;   // short timed work of the server
+    JobBoard& jobs;         // long operations the page follows
+    GoogleServices& google; // the one transport, configuration and sign-in state of the server
 };
 
 // Declares the routes of the API. Each resource adds its own in server/routes/<resource>.cpp.
@@ -36,7 +40,9 @@ class RouteTable {
   public:
     using JsonHandler = std::function<Json(const http::Request&)>;
 
-    explicit RouteTable(http::Server& server) : m_server(server) {}
+    // Uploads are written to files in `upload_directory` (the data directory).
+    explicit RouteTable(http::Server& server, std::filesystem::path upload_directory = {})
+        : m_server(server), m_upload_directory(std::move(upload_directory)) {}
 
     // A route answering JSON. A Failure becomes an error answer with its message and the status and
     // code of its kind; anything else a 500 with a generic message and a log line. No exception leaves
@@ -63,9 +69,18 @@ class RouteTable {
     // Lets the requests of one route carry bodies up to `bytes`; a larger one is refused (413) with
     // `message`.
     void body_limit(const std::string& pattern, std::size_t bytes, const std::string& message);
+    // Makes the requests of one route uploads: their bodies, up to `bytes`, are written to a private
+    // file in the upload directory as they arrive (http::Request::body_file); a larger one is refused
+    // (413) with `message`.
+    void upload(const std::string& pattern, std::size_t bytes, const std::string& message);
+    const std::filesystem::path& upload_directory() const { return m_upload_directory; }
     // A route answering a response of its own (a file to save), with failures answered as json() does.
     using ResponseHandler = std::function<http::Response(const http::Request&)>;
     void response(std::string_view method, const std::string& pattern, ResponseHandler handler);
+    // A route that starts a long operation on the job board: it answers 202 {"job": the new job's
+    // state}, which the page then follows; failures before the job starts are answered as json() does.
+    using JobHandler = std::function<JobState(const http::Request&)>;
+    void job(std::string_view method, const std::string& pattern, JobHandler handler);
     // A GET route answering a file to save (server/downloads.h).
     void download(const std::string& pattern, ResponseHandler handler) {
         response("GET", pattern, std::move(handler));
@@ -76,11 +91,15 @@ class RouteTable {
 
   private:
     http::Server& m_server;
+    std::filesystem::path m_upload_directory;
 };
 
 // Refuses an editor's save or delete, before anything is written, unless no lease is needed now or the
 // request carries a live ticket of the edit lease (the header `X-Brindle-Lease`).
 void check_editor_lease(ApiContext& context, const http::Request& request);
+
+// The text json() answers for `value`: what a job's work answers as its result.
+std::string answer_text(const Json& value);
 
 // Parses a request body as JSON; a body that is not JSON fails with a message for the user.
 Json request_json(const http::Request& request);

@@ -5,6 +5,7 @@
 #include "core/base/log.h"
 #include "core/base/scheduler.h"
 #include "core/base/uuid.h"
+#include "core/google/google_services.h"
 #include "core/store/data_directory.h"
 #include "core/store/preferences.h"
 #include "core/sync/edit_lease.h"
@@ -48,6 +49,10 @@ void apply_theme(std::string& page, const std::string& theme) {
         page.replace(at, placeholder.size(), "data-theme-preference=\"" + theme + "\"");
 }
 
+std::shared_ptr<HttpTransport> google_transport(const ServerOptions& options) {
+    return options.google_transport ? options.google_transport : std::make_shared<CurlTransport>();
+}
+
 // The server's own answers, in the error shape every screen reads. None carries internal detail.
 http::Response server_error(int status) {
     switch (status) {
@@ -83,12 +88,14 @@ struct BrindleServer::Impl {
           stores(store_file(this->options.data_directory), clock,
                  [this](const Change& change) {
                      if (change.store_replaced)
-                         events.publish({"reload", "{}"});
+                         events.publish({"replaced", "{}"});
                      else
                          events.publish({"change", change_event_data(change).dump()});
                  }),
           lease(clock, this->options.lease_provider),
-          context{stores, events, preferences, lease, options.make_receipt_image, scheduler, jobs},
+          google(google_transport(this->options), google_config(),
+                 [this](std::function<void()> task) { scheduler.post(std::move(task)); }),
+          context{stores, events, preferences, lease, options.make_receipt_image, scheduler, jobs, google},
           audit(audit_store_file(this->options.data_directory), clock),
           safety(this->options.data_directory, preferences, audit, clock, scheduler) {
         events.replay([this] {
@@ -129,6 +136,7 @@ struct BrindleServer::Impl {
     Preferences preferences;
     StoreHost stores;
     EditLease lease;
+    GoogleServices google;
     ApiContext context;
     AuditLog audit;
     // After what jobs and timers use, so that they end before it goes; BrindleServer::stop() stops
@@ -172,7 +180,7 @@ int BrindleServer::start() {
     impl.http.default_header("X-Frame-Options", "DENY");
     impl.http.default_header("X-Content-Type-Options", "nosniff");
 
-    RouteTable routes(impl.http);
+    RouteTable routes(impl.http, impl.options.data_directory);
     add_frame_routes(routes, impl.context);
     add_store_routes(routes, impl.context);
     add_event_routes(routes, impl.context);

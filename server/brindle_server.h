@@ -10,6 +10,7 @@
 namespace brindle {
 
 class LeaseProvider;
+class HttpTransport;
 
 struct ServerOptions {
     std::filesystem::path data_directory;
@@ -19,6 +20,8 @@ struct ServerOptions {
     ReceiptMaker make_receipt_image = {};
     // Takes and gives back the edit lease; without one editing needs no lease. Tests give their own.
     LeaseProvider* lease_provider = nullptr;
+    // Every request to Google goes through this; nullptr: a CurlTransport.
+    std::shared_ptr<HttpTransport> google_transport = nullptr;
 };
 
 // The local server: the API, the event stream and the interface, on 127.0.0.1 only.

@@ -66,8 +66,13 @@ void EventHub::publish(const Event& event) {
         {
             std::lock_guard queue_lock(subscription->m_mutex);
             if (subscription->m_events.size() >= most_queued_events) {
+                // What was dropped is summed up in one event: the store was replaced, or else the page
+                // should fetch everything it shows again.
+                bool replaced = std::any_of(subscription->m_events.begin(), subscription->m_events.end(),
+                                            [](const Event& queued) { return queued.name == "replaced"; }) ||
+                                event.name == "replaced";
                 subscription->m_events.clear();
-                subscription->m_events.push_back(Event{"reload", "{}"});
+                subscription->m_events.push_back(Event{replaced ? "replaced" : "refresh", "{}"});
             } else {
                 subscription->m_events.push_back(event);
             }

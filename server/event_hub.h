@@ -13,7 +13,7 @@
 namespace brindle {
 
 // Fans events out to every open event stream. Each stream has its own queue; a stream that falls far
-// behind is told to reload instead of being sent every change. One session (one browser) keeps at most
+// behind is told to fetch everything again ("refresh") instead of being sent every change. One session (one browser) keeps at most
 // a few streams: a new one closes its oldest, so forgotten tabs cannot pile up. A new stream first
 // gets the replay: the events that tell it the state of work under way.
 class EventHub {

@@ -32,17 +32,29 @@ TEST(EventHub, KeepsAFewStreamsPerSessionClosingTheOldest) {
     EXPECT_FALSE(first.front()->take());
 }
 
-TEST(EventHub, AStreamFarBehindIsToldToReload) {
-    EventHub hub;
-    auto subscription = hub.subscribe("s", [] {});
-    for (int i = 0; i < 1000; ++i)
-        hub.publish({"change", std::to_string(i)});
-    auto events = subscription->take();
-    ASSERT_TRUE(events);
-    ASSERT_FALSE(events->empty());
-    EXPECT_EQ(events->front().name, "reload");
-    hub.close();
-    EXPECT_FALSE(subscription->take());
+TEST(EventHub, AStreamFarBehindIsToldToFetchAgain) {
+    struct Case {
+        const char* what;
+        int replaced_at; // -1: never
+        const char* told;
+    };
+    const Case cases[] = {
+        {"changes only", -1, "refresh"},
+        {"the store was replaced among them", 10, "replaced"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EventHub hub;
+        auto subscription = hub.subscribe("s", [] {});
+        for (int i = 0; i < 1000; ++i)
+            hub.publish({i == c.replaced_at ? "replaced" : "change", std::to_string(i)});
+        auto events = subscription->take();
+        ASSERT_TRUE(events);
+        ASSERT_FALSE(events->empty());
+        EXPECT_EQ(events->front().name, c.told);
+        hub.close();
+        EXPECT_FALSE(subscription->take());
+    }
 }
 
 // Publishing on one thread while streams come and go on another loses nothing for a stream that keeps

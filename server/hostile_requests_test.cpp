@@ -1,8 +1,13 @@
 #include "core/base/clock.h"
+#include "core/google/google_sign_in.h"
+#include "core/google/http_transport.h"
+#include "core/store/data_directory.h"
+#include "core/store/preferences.h"
 #include "server/brindle_server.h"
 #include "server/testing/raw_client.h"
 #include "tests/support/temporary_directory.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
@@ -18,7 +23,14 @@ using testing::RawConnection;
 // A whole server on a fresh data directory, serving on its own thread.
 class LiveServer {
   public:
-    LiveServer() : m_server(ServerOptions{m_directory.path(), 0}, m_clock) {
+    explicit LiveServer(std::shared_ptr<HttpTransport> google_transport = nullptr)
+        : m_server(
+              [&] {
+                  ServerOptions options{m_directory.path(), 0};
+                  options.google_transport = std::move(google_transport);
+                  return options;
+              }(),
+              m_clock) {
         m_port = m_server.start();
         m_thread = std::thread([this] { m_server.run(); });
         std::string address = m_server.address();
@@ -78,6 +90,16 @@ bool has_error_shape(const std::string& body) {
 std::string deep(std::size_t levels) {
     return std::string(levels, '[') + std::string(levels, ']');
 }
+
+// A network that is down: every request to Google gets no answer.
+class NoNetwork final : public HttpTransport {
+  public:
+    HttpResponse send(const HttpRequest&) override {
+        ++requests;
+        throw Failure(unreachable_message, FailureKind::offline);
+    }
+    std::atomic<int> requests = 0;
+};
 
 } // namespace
 
@@ -188,6 +210,22 @@ TEST(HostileRequests, DataFilesArePrivate) {
             EXPECT_EQ(mode(item.path()), item.is_directory() ? 0700u : 0600u) << item.path();
         }
     }
+}
+
+TEST(HostileRequests, ARouteThatCannotReachGoogleAnswersOffline) {
+    auto network = std::make_shared<NoNetwork>();
+    LiveServer server(network);
+    // A browser sign-in left for Google; its callback comes back while the network is down.
+    Preferences preferences(preferences_file(server.directory()));
+    preferences.set(verifier_preference, "verifier");
+    preferences.set(redirect_uri_preference, "http://127.0.0.1:1/oauth/callback");
+
+    auto answer = server.send(server.request("POST", "/api/google/callback", R"({"code":"4/0code"})"));
+    EXPECT_EQ(answer.status, 503);
+    auto body = nlohmann::json::parse(answer.body, nullptr, false);
+    EXPECT_EQ(body["error"]["code"], "offline") << answer.body;
+    EXPECT_EQ(body["error"]["message"], unreachable_message);
+    EXPECT_EQ(network->requests, 1);
 }
 
 } // namespace brindle

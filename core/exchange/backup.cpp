@@ -174,8 +174,9 @@ std::string counts_summary(const Json& counts) {
     return text;
 }
 
-RestorePreview preview_restore(const DocumentSource& source, DocumentOutline& outline) {
-    outline = read_document_outline(source);
+RestorePreview preview_restore(const DocumentSource& source, DocumentOutline& outline,
+                               const ReadProgress& progress) {
+    outline = read_document_outline(source, progress);
     check_export_header(outline);
     check_restorable_version(outline.header);
     RestorePreview preview;
@@ -194,9 +195,15 @@ RestorePreview preview_restore(const DocumentSource& source, DocumentOutline& ou
 
 RestoreOutcome restore_from_document(Store& store, const DocumentSource& source,
                                      const DocumentOutline& outline,
-                                     const std::filesystem::path& data_directory, Instant now) {
+                                     const std::filesystem::path& data_directory, Instant now,
+                                     const RestoreProgress& progress) {
     check_export_header(outline);
     check_restorable_version(outline.header);
+    auto step = [&](std::string_view text) {
+        if (progress.step)
+            progress.step(text);
+    };
+    step("Saving a safety copy");
     RestoreOutcome outcome;
     outcome.safety_copy =
         data_directory / ("brindle-before-restore-" + format_date(now, "yyyy-MM-dd-HHmmss") + ".db");
@@ -207,7 +214,8 @@ RestoreOutcome restore_from_document(Store& store, const DocumentSource& source,
                       "data is unchanged. (" +
                       std::string(failure.what()) + ")");
     }
-    import_store(store, source, outline);
+    step("Replacing your data");
+    import_store(store, source, outline, StoreUse::shared, progress.read);
     outcome.counts = count_records(store);
     return outcome;
 }

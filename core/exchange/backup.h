@@ -4,9 +4,11 @@
 #include "core/store/store.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace brindle {
@@ -52,20 +54,29 @@ std::string counts_summary(const Json& counts);
 
 // Reads the document once (memory bounded whatever its size) and applies the header checks, then the
 // schema version gate, failing with their messages. Nothing is written.
-RestorePreview preview_restore(const DocumentSource& source, DocumentOutline& outline);
+RestorePreview preview_restore(const DocumentSource& source, DocumentOutline& outline,
+                               const ReadProgress& progress = {});
 
 struct RestoreOutcome {
     std::filesystem::path safety_copy;
     Json counts = Json::object(); // after the restore
 };
 
+// What a restore tells as it goes: each step as it begins ("Saving a safety copy", then "Replacing
+// your data"), and while replacing, the bytes of the document read (ReadProgress).
+struct RestoreProgress {
+    std::function<void(std::string_view step)> step;
+    ReadProgress read;
+};
+
 // Restores the store from a document checked by preview_restore: first a safety copy of the current
 // store into `data_directory`, then the store's content replaced in one transaction with the clients
 // repaired (the connection row stays as it is). A document refused part-way (a record that breaks a
-// table's keys) leaves the store as it was.
+// table's keys), or a progress report that throws, leaves the store as it was.
 RestoreOutcome restore_from_document(Store& store, const DocumentSource& source,
                                      const DocumentOutline& outline,
-                                     const std::filesystem::path& data_directory, Instant now);
+                                     const std::filesystem::path& data_directory, Instant now,
+                                     const RestoreProgress& progress = {});
 
 // The rolling daily copies: backups/ in the data directory, at most one a day, the newest 14 kept.
 inline std::filesystem::path daily_copies_directory(const std::filesystem::path& data_directory) {

@@ -169,6 +169,43 @@ TEST_F(BackupTest, RefusedRestoresLeaveTheStoreByteIdentical) {
     }
 }
 
+// A restore reports its steps and the bytes it has read of the document (the check's pass and the
+// replacement's each up to the whole file); a report that throws stops it with nothing replaced.
+TEST_F(BackupTest, ARestoreReportsItsProgressAndAReportThatThrowsStopsIt) {
+    const auto size = std::filesystem::file_size(backup_file);
+    DocumentSource source = DocumentSource::file(backup_file);
+    DocumentOutline outline;
+    std::vector<std::uint64_t> checked;
+    preview_restore(source, outline, [&](std::uint64_t read) { checked.push_back(read); });
+    ASSERT_FALSE(checked.empty());
+    EXPECT_EQ(checked.back(), size);
+    EXPECT_TRUE(std::is_sorted(checked.begin(), checked.end()));
+
+    testing::TemporaryDirectory elsewhere;
+    auto restored = Store::open(elsewhere / "brindle.db", clock);
+    restored->put("clients", Json{{"id", "kept"}, {"name", "Kept"}, {"contacts", Json::array()}});
+    std::vector<std::string> steps;
+    RestoreProgress stopping;
+    stopping.step = [&](std::string_view step) { steps.emplace_back(step); };
+    stopping.read = [](std::uint64_t) { throw Failure("The restore was stopped."); };
+    try {
+        restore_from_document(*restored, source, outline, elsewhere.path(), clock.now(), stopping);
+        ADD_FAILURE() << "the restore went on";
+    } catch (const Failure& failure) {
+        EXPECT_STREQ(failure.what(), "The restore was stopped.");
+    }
+    EXPECT_EQ(steps, (std::vector<std::string>{"Saving a safety copy", "Replacing your data"}));
+    EXPECT_TRUE(restored->get("clients", "kept"));
+    EXPECT_FALSE(restored->get("clients", "c1"));
+
+    std::uint64_t replaced = 0;
+    RestoreProgress counting;
+    counting.read = [&](std::uint64_t read) { replaced = read; };
+    restore_from_document(*restored, source, outline, elsewhere.path(), clock.now() + 1000, counting);
+    EXPECT_EQ(replaced, size);
+    EXPECT_TRUE(restored->get("clients", "c1"));
+}
+
 TEST_F(BackupTest, StreamsTheExportDocumentAPieceAtATime) {
     // Enough receipts for many pieces.
     store->write({"expenses"}, [](Transaction& t) {

@@ -4,6 +4,7 @@
 #include "core/store/store.h"
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -52,16 +53,20 @@ struct DocumentOutline {
     std::vector<TableEntryOutline> entries;
 };
 
+// Told, after each read from a document (about a megabyte), how many of its bytes the pass has read
+// so far, on the thread that reads. It may throw to stop the pass, which then fails with what it threw.
+using ReadProgress = std::function<void(std::uint64_t bytes_read)>;
+
 // Reads the whole document once, with memory bounded by its largest single value: fails when it is
 // not JSON, holds a NUL byte or is nested too deeply, with a message saying so.
-DocumentOutline read_document_outline(const DocumentSource& source);
+DocumentOutline read_document_outline(const DocumentSource& source, const ReadProgress& progress = {});
 void check_export_header(const DocumentOutline& outline);
 
 // Replaces the content of the store with the document read (again) from `source`, as import_store
 // below does, streaming its records: memory stays flat whatever the document's size. `use` says
 // whether anything else may read the store meanwhile (Store::replace_all).
 void import_store(Store& store, const DocumentSource& source, const DocumentOutline& outline,
-                  StoreUse use = StoreUse::shared);
+                  StoreUse use = StoreUse::shared, const ReadProgress& progress = {});
 
 // Replaces the content of the store with the document. All or nothing: the header is checked before
 // anything is touched, then emptying every table, refilling it and repairing the clients (documents

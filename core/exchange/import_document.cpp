@@ -424,11 +424,31 @@ void feed_rows(JsonReader& reader, const std::vector<TableEntryOutline>& entries
     }
 }
 
+// Reports the bytes read through it, when asked to.
+class CountingReader : public ByteReader {
+  public:
+    CountingReader(std::unique_ptr<ByteReader> input, const ReadProgress& progress)
+        : m_input(std::move(input)), m_progress(progress) {}
+
+    std::size_t read(char* into, std::size_t size) override {
+        std::size_t count = m_input->read(into, size);
+        m_read += count;
+        if (m_progress)
+            m_progress(m_read);
+        return count;
+    }
+
+  private:
+    std::unique_ptr<ByteReader> m_input;
+    const ReadProgress& m_progress;
+    std::uint64_t m_read = 0;
+};
+
 } // namespace
 
-DocumentOutline read_document_outline(const DocumentSource& source) {
-    auto input = source.open();
-    JsonReader reader(*input, deepest_document_nesting);
+DocumentOutline read_document_outline(const DocumentSource& source, const ReadProgress& progress) {
+    CountingReader input(source.open(), progress);
+    JsonReader reader(input, deepest_document_nesting);
     DocumentOutline outline;
     JsonReader::Token first = reader.next();
     if (first != JsonReader::Token::begin_object) {
@@ -466,7 +486,8 @@ void check_export_header(const Json& document) {
     check_header_members(document);
 }
 
-void import_store(Store& store, const DocumentSource& source, const DocumentOutline& outline, StoreUse use) {
+void import_store(Store& store, const DocumentSource& source, const DocumentOutline& outline, StoreUse use,
+                  const ReadProgress& progress) {
     check_header_members(outline.header);
     const Json& tables = outline.header.at("data").at("tables");
     const auto& entries = outline.entries;
@@ -474,8 +495,8 @@ void import_store(Store& store, const DocumentSource& source, const DocumentOutl
         // The document is read and its rows decoded on a second thread while this one writes them.
         hand_over<ReadRow>(
             [&](auto give) {
-                auto input = source.open();
-                JsonReader reader(*input, deepest_document_nesting);
+                CountingReader input(source.open(), progress);
+                JsonReader reader(input, deepest_document_nesting);
                 RowReader rows(entries);
                 feed_rows(reader, entries, [&](std::size_t entry, JsonReader& at, std::string_view message) {
                     ReadRow read = rows.read(entry, at, message);

@@ -1,10 +1,9 @@
 #include "core/google/google_account.h"
 
 #include "core/base/failure.h"
+#include "core/google/google_services.h"
 #include "core/store/record_members.h"
 #include "core/store/store.h"
-
-#include <thread>
 
 namespace brindle {
 
@@ -12,17 +11,46 @@ namespace {
 
 constexpr std::string_view connections = "connections";
 constexpr std::int64_t refresh_margin_ms = 60'000;
+// A revocation runs in the background, where nothing may wait long.
+constexpr std::chrono::milliseconds revocation_timeout{5'000};
+
+HttpRequest timed_request(const GoogleConfig& config, std::string method, std::string url) {
+    HttpRequest request;
+    request.method = std::move(method);
+    request.url = std::move(url);
+    request.stall_timeout = config.stall_timeout;
+    request.connect_timeout = config.connect_timeout;
+    return request;
+}
 
 HttpRequest form_post(const GoogleConfig& config, std::string url,
                       const std::vector<std::pair<std::string, std::string>>& fields) {
-    HttpRequest request;
-    request.method = "POST";
-    request.url = std::move(url);
+    HttpRequest request = timed_request(config, "POST", std::move(url));
     request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
     request.body = form_encode(fields);
-    request.timeout = config.request_timeout;
-    request.connect_timeout = config.connect_timeout;
     return request;
+}
+
+struct StoredAccount {
+    Json record;
+    OAuthTokens tokens;
+};
+
+// The Connection record and its tokens; nothing when either is missing.
+std::optional<StoredAccount> read_account(Store& store, TokenVault& vault) {
+    auto record = store.read({connections},
+                             [](Transaction& transaction) { return transaction.get(connections, "google"); });
+    if (!record)
+        return std::nullopt;
+    auto tokens = vault.load();
+    if (!tokens)
+        return std::nullopt;
+    return StoredAccount{std::move(*record), std::move(*tokens)};
+}
+
+bool lasts(const StoredAccount& account, Instant now) {
+    auto expires_at = instant_member(account.record, "expiresAt");
+    return expires_at && *expires_at - now >= refresh_margin_ms;
 }
 
 std::optional<TokenResponse> read_token_response(const std::string& body) {
@@ -59,18 +87,21 @@ Instant expiry(Instant now, std::int64_t expires_in) {
 
 } // namespace
 
-GoogleAccount::GoogleAccount(Store& store, TokenVault& vault, std::shared_ptr<HttpTransport> transport,
-                             GoogleConfig config)
-    : m_store(store), m_vault(vault), m_transport(std::move(transport)), m_config(std::move(config)) {}
+GoogleAccount::GoogleAccount(GoogleServices& services, Store& store, TokenVault& vault)
+    : m_services(services), m_store(store), m_vault(vault) {}
+
+const GoogleConfig& GoogleAccount::config() const {
+    return m_services.config();
+}
 
 std::string GoogleAccount::build_authorization_url(ClientKind client, const std::string& redirect_uri,
                                                    const std::string& challenge) const {
     std::string scope;
     for (const char* each : google_scopes)
         scope += (scope.empty() ? "" : " ") + std::string(each);
-    return m_config.authorization_endpoint() + "?" +
+    return config().authorization_endpoint() + "?" +
            form_encode({
-               {"client_id", m_config.client(client).id},
+               {"client_id", config().client(client).id},
                {"redirect_uri", redirect_uri},
                {"response_type", "code"},
                {"scope", scope},
@@ -83,18 +114,18 @@ std::string GoogleAccount::build_authorization_url(ClientKind client, const std:
 
 TokenResponse GoogleAccount::exchange_code(ClientKind client, const std::string& code,
                                            const std::string& verifier, const std::string& redirect_uri) {
-    const OAuthClient& registration = m_config.client(client);
-    HttpResponse response = m_transport->send(form_post(m_config, m_config.token_endpoint(),
-                                                        {
-                                                            {"code", code},
-                                                            {"code_verifier", verifier},
-                                                            {"grant_type", "authorization_code"},
-                                                            {"redirect_uri", redirect_uri},
-                                                            {"client_id", registration.id},
-                                                            {"client_secret", registration.secret},
-                                                        }));
+    const OAuthClient& registration = config().client(client);
+    HttpResponse response = m_services.transport().send(form_post(config(), config().token_endpoint(),
+                                                                  {
+                                                                      {"code", code},
+                                                                      {"code_verifier", verifier},
+                                                                      {"grant_type", "authorization_code"},
+                                                                      {"redirect_uri", redirect_uri},
+                                                                      {"client_id", registration.id},
+                                                                      {"client_secret", registration.secret},
+                                                                  }));
     if (!response.ok())
-        throw Failure("Token exchange failed: " + response.body);
+        throw Failure("Token exchange failed: " + response.body, FailureKind::refused_by_service);
     auto tokens = read_token_response(response.body);
     if (!tokens)
         throw Failure("Token exchange failed: Google's answer could not be read.");
@@ -102,28 +133,29 @@ TokenResponse GoogleAccount::exchange_code(ClientKind client, const std::string&
 }
 
 TokenResponse GoogleAccount::refresh_access_token(ClientKind client, const std::string& refresh_token) {
-    const OAuthClient& registration = m_config.client(client);
-    HttpResponse response = m_transport->send(form_post(m_config, m_config.token_endpoint(),
-                                                        {
-                                                            {"refresh_token", refresh_token},
-                                                            {"grant_type", "refresh_token"},
-                                                            {"client_id", registration.id},
-                                                            {"client_secret", registration.secret},
-                                                        }));
-    auto tokens = response.ok() ? read_token_response(response.body) : std::nullopt;
+    const OAuthClient& registration = config().client(client);
+    HttpResponse response = m_services.transport().send(form_post(config(), config().token_endpoint(),
+                                                                  {
+                                                                      {"refresh_token", refresh_token},
+                                                                      {"grant_type", "refresh_token"},
+                                                                      {"client_id", registration.id},
+                                                                      {"client_secret", registration.secret},
+                                                                  }));
+    if (!response.ok())
+        throw refused("Token refresh", response);
+    auto tokens = read_token_response(response.body);
     if (!tokens)
-        throw Failure("Token refresh failed");
+        throw Failure("Token refresh failed: Google's answer could not be read.");
     return *tokens;
 }
 
 UserInfo GoogleAccount::fetch_user_info(const std::string& access_token) {
-    HttpRequest request;
-    request.url = m_config.userinfo_endpoint();
+    HttpRequest request = timed_request(config(), "GET", config().userinfo_endpoint());
     request.headers = {{"Authorization", "Bearer " + access_token}};
-    request.timeout = m_config.request_timeout;
-    request.connect_timeout = m_config.connect_timeout;
-    HttpResponse response = m_transport->send(request);
-    Json answer = response.ok() ? Json::parse(response.body, nullptr, false) : Json();
+    HttpResponse response = m_services.transport().send(request);
+    if (!response.ok())
+        throw Failure("Failed to fetch user info", FailureKind::refused_by_service);
+    Json answer = Json::parse(response.body, nullptr, false);
     if (!answer.is_object())
         throw Failure("Failed to fetch user info");
     UserInfo user;
@@ -151,38 +183,35 @@ void GoogleAccount::save_connection(ClientKind client, const TokenResponse& toke
 }
 
 std::optional<std::string> GoogleAccount::get_valid_access_token() {
-    try {
-        auto record = m_store.read(
-            {connections}, [](Transaction& transaction) { return transaction.get(connections, "google"); });
-        if (!record)
-            return std::nullopt;
-        auto tokens = m_vault.load();
-        if (!tokens)
-            return std::nullopt;
-        Instant now = m_store.clock().now();
-        auto expires_at = instant_member(*record, "expiresAt");
-        if (expires_at && *expires_at - now >= refresh_margin_ms)
-            return tokens->access_token;
-        if (tokens->refresh_token.empty())
-            return std::nullopt;
-        ClientKind client = client_kind_named(text_member(*record, "oauthClient"));
-        TokenResponse fresh = refresh_access_token(client, tokens->refresh_token);
-        // Only the access token and its expiry change: a refresh never replaces the refresh token.
-        bool kept = m_store.write({connections}, [&](Transaction& transaction) {
-            if (!transaction.get(connections, "google"))
-                return false;
-            m_vault.save({fresh.access_token, tokens->refresh_token});
-            transaction.update(
-                connections, "google",
-                Json{{"expiresAt", instant_value(expiry(m_store.clock().now(), fresh.expires_in))}});
-            return true;
-        });
-        if (!kept)
-            return std::nullopt;
-        return fresh.access_token;
-    } catch (const std::exception&) {
+    auto account = read_account(m_store, m_vault);
+    if (!account)
         return std::nullopt;
-    }
+    if (lasts(*account, m_store.clock().now()))
+        return account->tokens.access_token;
+    // One refresh at a time: whoever waited here reads the token the refresh before it kept.
+    std::lock_guard lock(m_services.refresh_mutex());
+    account = read_account(m_store, m_vault);
+    if (!account)
+        return std::nullopt;
+    if (lasts(*account, m_store.clock().now()))
+        return account->tokens.access_token;
+    if (account->tokens.refresh_token.empty())
+        throw Failure(sign_in_expired_message);
+    ClientKind client = client_kind_named(text_member(account->record, "oauthClient"));
+    TokenResponse fresh = refresh_access_token(client, account->tokens.refresh_token);
+    // Only the access token and its expiry change: a refresh never replaces the refresh token.
+    bool kept = m_store.write({connections}, [&](Transaction& transaction) {
+        if (!transaction.get(connections, "google"))
+            return false;
+        m_vault.save({fresh.access_token, account->tokens.refresh_token});
+        transaction.update(
+            connections, "google",
+            Json{{"expiresAt", instant_value(expiry(m_store.clock().now(), fresh.expires_in))}});
+        return true;
+    });
+    if (!kept)
+        return std::nullopt;
+    return fresh.access_token;
 }
 
 std::string GoogleAccount::require_access_token() {
@@ -193,21 +222,19 @@ std::string GoogleAccount::require_access_token() {
 }
 
 void GoogleAccount::disconnect() {
-    auto tokens = m_vault.load();
-    if (tokens) {
-        HttpRequest request;
-        request.method = "POST";
-        request.url = m_config.revocation_endpoint() + "?" + form_encode({{"token", tokens->access_token}});
+    if (auto tokens = m_vault.load()) {
+        HttpRequest request = timed_request(config(), "POST",
+                                            config().revocation_endpoint() + "?" +
+                                                form_encode({{"token", tokens->access_token}}));
         request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
-        request.timeout = m_config.request_timeout;
-        request.connect_timeout = m_config.connect_timeout;
-        std::thread([transport = m_transport, request = std::move(request)] {
+        request.timeout = revocation_timeout;
+        m_services.post([transport = m_services.shared_transport(), request = std::move(request)] {
             try {
                 transport->send(request);
             } catch (...) {
-                // Revocation is a courtesy to Google; the account is forgotten here whatever happens.
+                // Revocation is a courtesy to Google; the account is forgotten whatever happens.
             }
-        }).detach();
+        });
     }
     m_vault.erase();
     m_store.write({connections}, [](Transaction& transaction) { transaction.remove(connections, "google"); });

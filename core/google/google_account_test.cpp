@@ -1,6 +1,7 @@
 #include "core/base/failure.h"
 #include "core/exchange/export_document.h"
 #include "core/google/google_account.h"
+#include "core/google/google_services.h"
 #include "core/google/google_sign_in.h"
 #include "core/store/preferences.h"
 #include "core/store/record_members.h"
@@ -25,14 +26,27 @@ FakeGoogleService& fake() {
     return service;
 }
 
-std::string message_of(const std::function<void()>& action) {
+// What `action` failed with; a Failure without a message when it did not fail.
+Failure failure_of(const std::function<void()>& action) {
     try {
         action();
     } catch (const Failure& failure) {
-        return failure.what();
+        return failure;
     }
-    return "";
+    return Failure("");
 }
+
+std::string message_of(const std::function<void()>& action) {
+    return failure_of(action).what();
+}
+
+// Background work is kept here and run when the test says.
+struct PostedWork {
+    std::vector<std::function<void()>> tasks;
+    GoogleServices::Post post() {
+        return [this](std::function<void()> task) { tasks.push_back(std::move(task)); };
+    }
+};
 
 class GoogleAccountTest : public ::testing::Test {
   protected:
@@ -40,16 +54,17 @@ class GoogleAccountTest : public ::testing::Test {
 
     GoogleAccountTest()
         : store(Store::open(directory / "brindle.db", clock)), preferences(directory / "prefs.json"),
-          vault(directory.path()),
-          account(*store, vault, std::make_shared<CurlTransport>(), fake().config()) {
+          vault(directory.path()), services(std::make_shared<CurlTransport>(), fake().config(), work.post()),
+          account(services, *store, vault) {
         fake().reset();
         vault.erase();
     }
 
     // A whole desktop sign-in, with the browser's part played by following the consent redirect.
     void connect_desktop() {
-        DesktopStart start = start_desktop_sign_in(account, attempts, 50123);
-        finish_desktop_sign_in(account, attempts, start.attempt, fake().authorize(start.authorization_url));
+        DesktopStart start = start_desktop_sign_in(account, services.attempts(), 50123);
+        finish_desktop_sign_in(account, services.attempts(), start.attempt,
+                               fake().authorize(start.authorization_url));
     }
 
     std::optional<Json> connection() { return store->get("connections", "google"); }
@@ -61,14 +76,21 @@ class GoogleAccountTest : public ::testing::Test {
         return found;
     }
     Instant expires_at() { return *instant_member(*connection(), "expiresAt"); }
+    // Services whose token service is on a network that is down.
+    GoogleServices offline_services() {
+        GoogleConfig config = fake().config();
+        config.token_base = testing::unreachable_base_url();
+        return GoogleServices(std::make_shared<CurlTransport>(), config, work.post());
+    }
 
     brindle::testing::TemporaryDirectory directory;
     FixedClock clock{start_time};
     std::unique_ptr<Store> store;
     Preferences preferences;
     SecretServiceVault vault;
+    PostedWork work;
+    GoogleServices services;
     GoogleAccount account;
-    DesktopAttempts attempts;
 };
 
 TEST(Pkce, PairIsBase64UrlAndChallengeIsTheVerifiersSha256) {
@@ -146,29 +168,42 @@ TEST_F(GoogleAccountTest, DesktopSignInSavesTheAccountAndKeepsTokensOnlyInTheKey
     EXPECT_EQ(account.status().dump().find("ya29."), std::string::npos);
 }
 
-TEST_F(GoogleAccountTest, EachFailedSignInReportsItsTextAndWritesNoRecord) {
+TEST_F(GoogleAccountTest, EachFailedSignInReportsItsTextAndKindAndWritesNoRecord) {
     struct Case {
         const char* name;
         Json config;
         Json failure;
         const char* expected; // a prefix of the message
+        FailureKind kind;
     };
     const Case cases[] = {
-        {"consent refused", {{"consent", "deny"}}, nullptr, "access_denied"},
-        {"neither code nor error", {{"consent", "empty"}}, nullptr, "No code received."},
+        {"consent refused", {{"consent", "deny"}}, nullptr, "access_denied", FailureKind::failed},
+        {"neither code nor error", {{"consent", "empty"}}, nullptr, "No code received.", FailureKind::failed},
         {"code refused",
          Json::object(),
          {{"path", "/token"}, {"mode", "refuse"}},
-         "Token exchange failed: {\n  \"error\": \"invalid_grant\""},
+         "Token exchange failed: {\n  \"error\": \"invalid_grant\"",
+         FailureKind::refused_by_service},
         {"token service down",
          Json::object(),
          {{"path", "/token"}, {"mode", "error"}, {"status", 503}},
-         "Token exchange failed: {"},
-        {"connection dropped", Json::object(), {{"path", "/token"}, {"mode", "drop"}}, unreachable_message},
+         "Token exchange failed: {",
+         FailureKind::refused_by_service},
+        {"connection dropped",
+         Json::object(),
+         {{"path", "/token"}, {"mode", "drop"}},
+         unreachable_message,
+         FailureKind::offline},
         {"userinfo refused",
          Json::object(),
          {{"path", "/oauth2/v2/userinfo"}, {"mode", "refuse"}},
-         "Failed to fetch user info"},
+         "Failed to fetch user info",
+         FailureKind::refused_by_service},
+        {"no answer in time",
+         Json::object(),
+         {{"path", "/oauth2/v2/userinfo"}, {"mode", "slow"}, {"delay", 4}},
+         unreachable_message,
+         FailureKind::offline},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
@@ -176,35 +211,33 @@ TEST_F(GoogleAccountTest, EachFailedSignInReportsItsTextAndWritesNoRecord) {
         fake().control("config", each.config);
         if (!each.failure.is_null())
             fake().fail(each.failure);
-        std::string message = message_of([&] { connect_desktop(); });
-        EXPECT_TRUE(message.starts_with(each.expected)) << message;
+        Failure failure = failure_of([&] { connect_desktop(); });
+        EXPECT_TRUE(std::string(failure.what()).starts_with(each.expected)) << failure.what();
+        EXPECT_EQ(failure.kind(), each.kind);
         EXPECT_FALSE(connection());
         EXPECT_FALSE(vault.load());
     }
 }
 
-TEST_F(GoogleAccountTest, ANetworkThatIsDownGivesItsMessageWithoutHanging) {
-    GoogleConfig config = fake().config();
-    config.token_base = testing::unreachable_base_url();
-    GoogleAccount offline(*store, vault, std::make_shared<CurlTransport>(), config);
-    DesktopStart start = start_desktop_sign_in(offline, attempts, 50123);
+TEST_F(GoogleAccountTest, ANetworkThatIsDownIsOfflineWithoutHanging) {
+    GoogleServices down = offline_services();
+    GoogleAccount offline(down, *store, vault);
+    DesktopStart start = start_desktop_sign_in(offline, down.attempts(), 50123);
     std::string redirect = fake().authorize(start.authorization_url);
-    EXPECT_EQ(message_of([&] { finish_desktop_sign_in(offline, attempts, start.attempt, redirect); }),
-              unreachable_message);
-    EXPECT_FALSE(connection());
-
-    // A request that gets no answer in time ends at the timeout.
-    fake().fail({{"path", "/oauth2/v2/userinfo"}, {"mode", "slow"}, {"delay", 4}});
-    EXPECT_EQ(message_of([&] { connect_desktop(); }), unreachable_message);
+    Failure failure =
+        failure_of([&] { finish_desktop_sign_in(offline, down.attempts(), start.attempt, redirect); });
+    EXPECT_STREQ(failure.what(), unreachable_message);
+    EXPECT_EQ(failure.kind(), FailureKind::offline);
     EXPECT_FALSE(connection());
 }
 
 TEST_F(GoogleAccountTest, ACapturedRedirectIsUsedOnce) {
-    DesktopStart start = start_desktop_sign_in(account, attempts, 50123);
+    DesktopStart start = start_desktop_sign_in(account, services.attempts(), 50123);
     std::string redirect = fake().authorize(start.authorization_url);
-    finish_desktop_sign_in(account, attempts, start.attempt, redirect);
-    EXPECT_EQ(message_of([&] { finish_desktop_sign_in(account, attempts, start.attempt, redirect); }),
-              "Session expired. Please try connecting again.");
+    finish_desktop_sign_in(account, services.attempts(), start.attempt, redirect);
+    EXPECT_EQ(
+        message_of([&] { finish_desktop_sign_in(account, services.attempts(), start.attempt, redirect); }),
+        "Session expired. Please try connecting again.");
 }
 
 TEST_F(GoogleAccountTest, BrowserCallbackChecksInOrderAndForgetsTheAttempt) {
@@ -270,23 +303,48 @@ TEST_F(GoogleAccountTest, ARefreshThatBringsANewRefreshTokenKeepsTheStoredOne) {
     EXPECT_EQ(vault.load()->refresh_token, refresh_token);
 }
 
-TEST_F(GoogleAccountTest, AFailedRefreshLeavesTheRecordAndCallsReportNotConnected) {
+TEST_F(GoogleAccountTest, AFailedRefreshPassesItsFailureThroughAndKeepsTheAccount) {
     connect_desktop();
     Json before = *connection();
     auto tokens_before = vault.load();
     clock.set(expires_at() - 1);
-    for (Json failure :
-         {Json{{"mode", "refuse"}}, Json{{"mode", "error"}, {"status", 500}}, Json{{"mode", "drop"}}}) {
-        SCOPED_TRACE(failure.dump());
-        failure["path"] = "/token";
-        failure["times"] = 2; // the two calls below
-        fake().fail(failure);
-        EXPECT_FALSE(account.get_valid_access_token());
-        EXPECT_EQ(message_of([&] { account.require_access_token(); }), not_connected_message);
+    struct Case {
+        Json failure;
+        const char* message;
+        FailureKind kind;
+    };
+    const Case cases[] = {
+        {{{"mode", "refuse"}}, "Token refresh failed: 400", FailureKind::refused_by_service},
+        {{{"mode", "error"}, {"status", 500}}, "Token refresh failed: 500", FailureKind::refused_by_service},
+        {{{"mode", "drop"}}, unreachable_message, FailureKind::offline},
+    };
+    for (Case each : cases) {
+        SCOPED_TRACE(each.failure.dump());
+        each.failure["path"] = "/token";
+        each.failure["times"] = 2; // the two calls below
+        fake().fail(each.failure);
+        for (const auto& call : std::vector<std::function<void()>>{[&] { account.get_valid_access_token(); },
+                                                                   [&] { account.require_access_token(); }}) {
+            Failure failure = failure_of(call);
+            EXPECT_STREQ(failure.what(), each.message);
+            EXPECT_EQ(failure.kind(), each.kind);
+        }
         EXPECT_EQ(*connection(), before);
         EXPECT_EQ(vault.load()->access_token, tokens_before->access_token);
         EXPECT_EQ(account.status()["connected"], true);
     }
+}
+
+TEST_F(GoogleAccountTest, OnlyAMissingAccountIsNotConnected) {
+    EXPECT_FALSE(account.get_valid_access_token());
+    EXPECT_EQ(message_of([&] { account.require_access_token(); }), not_connected_message);
+
+    // A record whose tokens the keyring no longer has is no account either.
+    connect_desktop();
+    vault.erase();
+    EXPECT_FALSE(account.get_valid_access_token());
+    EXPECT_EQ(message_of([&] { account.require_access_token(); }), not_connected_message);
+    EXPECT_EQ(requests_to("/token").size(), 1u);
 }
 
 TEST_F(GoogleAccountTest, WithoutARefreshTokenAnExpiringTokenCannotBeUsed) {
@@ -297,23 +355,44 @@ TEST_F(GoogleAccountTest, WithoutARefreshTokenAnExpiringTokenCannotBeUsed) {
                                       {"email", "sam.taylor@example.com"},
                                       {"scopes", (*connection())["scopes"]}}));
     clock.set(expires_at() - 59'999);
-    EXPECT_FALSE(account.get_valid_access_token());
+    EXPECT_EQ(message_of([&] { account.get_valid_access_token(); }), sign_in_expired_message);
     EXPECT_EQ(requests_to("/token").size(), 1u);
     EXPECT_TRUE(connection());
 }
 
-TEST_F(GoogleAccountTest, DisconnectRevokesWithoutWaitingAndForgetsTheAccount) {
+TEST_F(GoogleAccountTest, TwoCallersWhileTheTokenExpiresShareOneRefresh) {
+    connect_desktop();
+    clock.set(expires_at() - 1);
+    // The refresh is slow, so the second caller asks while the first one waits for Google.
+    fake().fail({{"path", "/token"}, {"mode", "slow"}, {"delay", 0.5}});
+    std::optional<std::string> tokens[2];
+    std::thread callers[2];
+    for (int i = 0; i < 2; ++i)
+        callers[i] = std::thread([&, i] {
+            SecretServiceVault own(directory.path());
+            GoogleAccount each(services, *store, own);
+            tokens[i] = each.get_valid_access_token();
+        });
+    for (auto& caller : callers)
+        caller.join();
+    EXPECT_EQ(requests_to("/token").size(), 2u); // the sign-in's exchange and one refresh
+    ASSERT_TRUE(tokens[0]);
+    EXPECT_EQ(tokens[0], tokens[1]);
+    EXPECT_EQ(vault.load()->access_token, *tokens[0]);
+}
+
+TEST_F(GoogleAccountTest, DisconnectForgetsTheAccountAtOnceAndRevokesInTheBackground) {
     connect_desktop();
     std::string access_token = vault.load()->access_token;
-    fake().fail({{"path", "/revoke"}, {"mode", "slow"}, {"delay", 1}});
     account.disconnect();
     EXPECT_FALSE(connection());
     EXPECT_FALSE(vault.load());
     EXPECT_EQ(account.status(), (Json{{"connected", false}}));
     EXPECT_FALSE(account.get_valid_access_token());
-    // The revocation arrives in the background.
-    for (int i = 0; i < 100 && requests_to("/revoke").empty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(requests_to("/revoke").empty());
+
+    ASSERT_EQ(work.tasks.size(), 1u);
+    work.tasks[0]();
     auto revoke = requests_to("/revoke");
     ASSERT_EQ(revoke.size(), 1u);
     EXPECT_EQ(revoke[0]["query"]["token"], access_token);
@@ -321,13 +400,15 @@ TEST_F(GoogleAccountTest, DisconnectRevokesWithoutWaitingAndForgetsTheAccount) {
 
 TEST_F(GoogleAccountTest, DisconnectWithoutNetworkStillForgetsTheAccount) {
     connect_desktop();
-    GoogleConfig config = fake().config();
-    config.token_base = testing::unreachable_base_url();
-    GoogleAccount offline(*store, vault, std::make_shared<CurlTransport>(), config);
+    GoogleServices down = offline_services();
+    GoogleAccount offline(down, *store, vault);
     offline.disconnect();
     EXPECT_FALSE(connection());
     EXPECT_FALSE(vault.load());
-    offline.disconnect(); // nothing to forget: no failure either
+    ASSERT_EQ(work.tasks.size(), 1u);
+    work.tasks[0]();      // the revocation fails quietly
+    offline.disconnect(); // nothing to forget: no failure, nothing to revoke
+    EXPECT_EQ(work.tasks.size(), 1u);
 }
 
 TEST(QueryParameter, DecodesTheNamedParameter) {

@@ -30,8 +30,9 @@ struct GoogleConfig {
     std::string api_base;           // Drive, Calendar, Gmail and Sheets
     OAuthClient desktop;
     OAuthClient web;
-    // The longest any one request may take, and the longest its connection may take to open.
-    std::chrono::milliseconds request_timeout{30'000};
+    // How long a request may go without a byte moving either way, and the longest its connection may
+    // take to open. A long upload or download may take as long as it needs while bytes move.
+    std::chrono::seconds stall_timeout{30};
     std::chrono::milliseconds connect_timeout{10'000};
 
     const OAuthClient& client(ClientKind kind) const { return kind == ClientKind::desktop ? desktop : web; }

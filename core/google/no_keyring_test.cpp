@@ -1,5 +1,6 @@
 // Runs without a Secret Service (no session bus): connecting refuses before anything leaves for Google.
 #include "core/base/failure.h"
+#include "core/google/google_services.h"
 #include "core/google/google_sign_in.h"
 #include "core/store/preferences.h"
 #include "core/store/store.h"
@@ -19,12 +20,13 @@ TEST(NoKeyring, ConnectingSaysTheKeyringIsNeededAndKeepsNothing) {
     auto store = Store::open(directory / "brindle.db", clock);
     Preferences preferences(directory / "prefs.json");
     SecretServiceVault vault(directory.path());
-    GoogleAccount account(*store, vault, std::make_shared<CurlTransport>(), google_config());
-    DesktopAttempts attempts;
+    GoogleServices services(std::make_shared<CurlTransport>(), google_config(),
+                            [](std::function<void()> task) { task(); });
+    GoogleAccount account(services, *store, vault);
 
     EXPECT_FALSE(vault.available());
     for (const auto& start : std::vector<std::function<void()>>{
-             [&] { start_desktop_sign_in(account, attempts, 4000); },
+             [&] { start_desktop_sign_in(account, services.attempts(), 4000); },
              [&] { start_browser_sign_in(account, preferences, "http://127.0.0.1:1/oauth/callback"); }}) {
         try {
             start();

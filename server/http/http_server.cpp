@@ -1,6 +1,7 @@
 #include "server/http/http_server.h"
 
 #include "core/base/text.h"
+#include "core/base/uuid.h"
 
 #include <algorithm>
 #include <array>
@@ -9,13 +10,16 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <fcntl.h>
 #include <list>
 #include <mutex>
 #include <regex>
 #include <set>
 #include <stdexcept>
 #include <sys/resource.h>
+#include <unistd.h>
 
 // One thread does all the network work without blocking: an idle connection, a slow client or an
 // open event stream costs a socket and a little memory, never a thread. Route handlers run on a
@@ -162,6 +166,88 @@ struct Poster {
     }
 };
 
+constexpr std::string_view upload_prefix = "upload-";
+constexpr std::string_view upload_suffix = ".part";
+
+// The file an upload's body goes to: made private (0600) under a random name no other file has, and
+// removed when this goes. A handler that renamed it keeps it: the random name is not reused.
+class UploadFile {
+  public:
+    static std::unique_ptr<UploadFile> create(const std::filesystem::path& directory) {
+        auto path = directory / (std::string(upload_prefix) + random_hex(16) + std::string(upload_suffix));
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return nullptr;
+        return std::unique_ptr<UploadFile>(new UploadFile(std::move(path), fd));
+    }
+    UploadFile(const UploadFile&) = delete;
+    UploadFile& operator=(const UploadFile&) = delete;
+    ~UploadFile() {
+        close();
+        std::error_code ignored;
+        std::filesystem::remove(m_path, ignored);
+    }
+
+    const std::filesystem::path& path() const { return m_path; }
+    int fd() const { return m_fd; }
+    void close() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+  private:
+    UploadFile(std::filesystem::path path, int fd) : m_path(std::move(path)), m_fd(fd) {}
+    std::filesystem::path m_path;
+    int m_fd = -1;
+};
+
+// A body the parser writes to an open file a buffer at a time, as the bytes arrive.
+struct FileBody {
+    struct value_type {
+        int fd = -1;
+        bool write_failed = false; // the disk refused the bytes (full, say): not the peer's fault
+    };
+
+    class reader {
+      public:
+        template <bool is_request, class Fields>
+        reader(bhttp::header<is_request, Fields>&, value_type& body) : m_body(body) {}
+
+        void init(const boost::optional<std::uint64_t>&, beast::error_code& error) { error = {}; }
+
+        template <class Buffers> std::size_t put(const Buffers& buffers, beast::error_code& error) {
+            error = {};
+            std::size_t taken = 0;
+            for (auto at = asio::buffer_sequence_begin(buffers); at != asio::buffer_sequence_end(buffers);
+                 ++at) {
+                asio::const_buffer buffer = *at;
+                const char* bytes = static_cast<const char*>(buffer.data());
+                std::size_t left = buffer.size();
+                while (left > 0) {
+                    ssize_t written = ::write(m_body.fd, bytes, left);
+                    if (written < 0 && errno == EINTR)
+                        continue;
+                    if (written <= 0) {
+                        m_body.write_failed = true;
+                        error = std::make_error_code(std::errc::io_error);
+                        return taken;
+                    }
+                    bytes += written;
+                    left -= static_cast<std::size_t>(written);
+                    taken += static_cast<std::size_t>(written);
+                }
+            }
+            return taken;
+        }
+
+        void finish(beast::error_code& error) { error = {}; }
+
+      private:
+        value_type& m_body;
+    };
+};
+
 } // namespace
 
 std::string Request::header(std::string_view name) const {
@@ -231,6 +317,7 @@ struct Core {
         std::regex pattern;
         std::size_t bytes;
         Response too_large;
+        std::filesystem::path upload_directory; // empty: the body is held in memory
     };
     const BodyLimit* body_limit_for(const std::string& path) const {
         for (const auto& limit : body_limits)
@@ -363,6 +450,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
         if (!read_target(std::string_view(target.data(), target.size()), m_request))
             return answer(m_server.error(400), false);
 
+        m_keep_alive = head.keep_alive();
         bool body_pending = !m_parser->is_done();
         if (m_server.guard) {
             std::optional<Response> refusal;
@@ -375,25 +463,78 @@ class Connection : public std::enable_shared_from_this<Connection> {
             if (refusal)
                 return answer(std::move(*refusal), !body_pending && head.keep_alive());
         }
-        if (!body_pending)
-            return dispatch();
         const auto* own_limit = m_server.body_limit_for(m_request.path);
+        bool to_file = own_limit && !own_limit->upload_directory.empty();
+        if (to_file) {
+            m_upload = UploadFile::create(own_limit->upload_directory);
+            if (!m_upload)
+                return answer(m_server.error(500), false);
+            m_request.body_file = m_upload->path();
+        }
+        if (!body_pending) {
+            if (m_upload)
+                m_upload->close();
+            return dispatch();
+        }
         std::size_t body_bytes = own_limit ? own_limit->bytes : m_server.limits.body_bytes;
         m_too_large = own_limit ? own_limit->too_large : m_server.error(413);
-        if (auto length = m_parser->content_length(); length && *length > body_bytes)
+        if (auto length = m_parser->content_length(); length && *length > body_bytes) {
+            m_upload.reset();
             return answer(m_too_large, false);
+        }
         m_parser->body_limit(body_bytes);
+        if (m_upload) {
+            // The head is read; the body goes to the file from its first byte.
+            m_upload_parser.emplace(std::move(*m_parser));
+            m_upload_parser->body_limit(body_bytes);
+            m_upload_parser->get().body().fd = m_upload->fd();
+        }
         if (same_name(m_request.header("Expect"), "100-continue")) {
             m_continue = "HTTP/1.1 100 Continue\r\n\r\n";
             asio::async_write(m_stream, asio::buffer(m_continue),
                               [self = shared_from_this()](beast::error_code written, std::size_t) {
                                   if (written)
                                       return self->close();
+                                  if (self->m_upload)
+                                      return self->read_upload();
                                   self->read_body();
                               });
             return;
         }
+        if (m_upload)
+            return read_upload();
         read_body();
+    }
+
+    // A piece at a time, each with its own deadline: a large body over a slow link takes what it needs,
+    // and only a peer that stops sending is cut off. Having sent, the connection is no longer the one
+    // that has waited longest for its client.
+    void read_upload() {
+        wait_for_client();
+        m_stream.expires_after(m_server.limits.upload_stall);
+        bhttp::async_read_some(m_stream, m_buffer, *m_upload_parser,
+                               [self = shared_from_this()](beast::error_code error, std::size_t) {
+                                   self->on_upload_read(error);
+                               });
+    }
+
+    void on_upload_read(beast::error_code error) {
+        if (!error && !m_upload_parser->is_done())
+            return read_upload();
+        bool write_failed = m_upload_parser->get().body().write_failed;
+        m_upload_parser.reset();
+        if (error || write_failed)
+            m_upload.reset(); // the part received goes
+        if (write_failed)
+            return answer(m_server.error(500), false);
+        if (error == bhttp::error::body_limit)
+            return answer(m_too_large, false);
+        if (error && is_disconnect(error))
+            return close();
+        if (error)
+            return answer(m_server.error(400), false);
+        m_upload->close();
+        dispatch();
     }
 
     void read_body() {
@@ -415,7 +556,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     void dispatch() {
         stop_waiting();
         m_stream.expires_never();
-        bool keep_alive = m_parser->get().keep_alive();
+        bool keep_alive = m_keep_alive;
         for (const auto& route : m_server.routes) {
             if (route.method != m_request.method)
                 continue;
@@ -426,13 +567,16 @@ class Connection : public std::enable_shared_from_this<Connection> {
                 m_request.captures.push_back(match[i].str());
             if (route.stream)
                 return open_stream(route.stream);
-            asio::post(m_server.workers, [self = shared_from_this(), &route, keep_alive]() mutable {
+            // The body's file, if any, goes once the handler is done with it.
+            std::shared_ptr<UploadFile> upload = std::move(m_upload);
+            asio::post(m_server.workers, [self = shared_from_this(), &route, keep_alive, upload]() mutable {
                 Response response;
                 try {
                     response = route.handler(self->m_request);
                 } catch (...) {
                     response = self->m_server.error(500);
                 }
+                upload.reset();
                 auto& server = self->m_server;
                 server.poster->post(
                     [self = std::move(self), response = std::move(response), keep_alive]() mutable {
@@ -441,6 +585,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
             });
             return;
         }
+        m_upload.reset();
         answer(m_server.error(404), keep_alive);
     }
 
@@ -661,6 +806,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
     beast::tcp_stream m_stream;
     beast::flat_buffer m_buffer;
     std::optional<bhttp::request_parser<bhttp::string_body>> m_parser;
+    std::optional<bhttp::request_parser<FileBody>> m_upload_parser;
+    std::unique_ptr<UploadFile> m_upload;
+    bool m_keep_alive = false;
     Request m_request;
     bool m_head = false;
     std::string m_continue;
@@ -765,6 +913,17 @@ void Server::stream(const std::string& pattern, StreamHandler handler) {
 
 void Server::body_limit(const std::string& pattern, std::size_t bytes, Response too_large) {
     m_impl->body_limits.push_back({std::regex(pattern), bytes, std::move(too_large)});
+}
+
+void Server::upload(const std::string& pattern, std::filesystem::path directory, std::size_t bytes,
+                    Response too_large) {
+    std::error_code error;
+    for (const auto& item : std::filesystem::directory_iterator(directory, error)) {
+        std::string name = item.path().filename().string();
+        if (name.starts_with(upload_prefix) && name.ends_with(upload_suffix))
+            std::filesystem::remove(item.path(), error);
+    }
+    m_impl->body_limits.push_back({std::regex(pattern), bytes, std::move(too_large), std::move(directory)});
 }
 
 void Server::guard(Guard guard) {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -21,6 +22,10 @@ struct Request {
     std::multimap<std::string, std::string> query; // decoded, valid UTF-8
     std::vector<std::string> captures;             // the groups of the route pattern
     std::vector<std::pair<std::string, std::string>> headers;
+    // For a route declared with Server::upload: the file its body was written to (private to the user;
+    // `body` stays empty). It is removed once the handler has answered, unless the handler moved it
+    // away (renamed it). Empty for every other request.
+    std::filesystem::path body_file;
 
     // An empty text when the header is absent; names compare without regard to case.
     std::string header(std::string_view name) const;
@@ -72,6 +77,9 @@ struct Limits {
     // time included).
     std::chrono::milliseconds header_time{5000};
     std::chrono::milliseconds body_time{30000};
+    // An upload's body may take as long as it needs; the connection is closed when none of it arrives
+    // for this long.
+    std::chrono::milliseconds upload_stall{30000};
     std::chrono::milliseconds write_time{30000};
     // Open connections, event streams included (lowered to what the process's descriptor limit allows,
     // less a reserve for the store's files). When it is reached a new connection takes the place of
@@ -92,6 +100,12 @@ class Server {
     // Bodies of requests whose path matches `pattern` may hold up to `bytes` instead of the server's
     // limit; a larger one is answered with `too_large`, from its headers when they declare its length.
     void body_limit(const std::string& pattern, std::size_t bytes, Response too_large);
+    // Bodies of requests whose path matches `pattern` are written, as they arrive, to a new private file
+    // in `directory` (Request::body_file), never held in memory; the limit is kept as body_limit keeps
+    // it, and a body refused part-way, or cut short, leaves no file behind. Files left in `directory` by
+    // a process that ended while receiving one are removed here.
+    void upload(const std::string& pattern, std::filesystem::path directory, std::size_t bytes,
+                Response too_large);
     void errors(ErrorResponder responder);
     // Added to every answer (security headers).
     void default_header(std::string name, std::string value);

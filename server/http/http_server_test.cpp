@@ -1,16 +1,21 @@
 #include "server/http/http_server.h"
 #include "server/testing/raw_client.h"
+#include "tests/support/temporary_directory.h"
 
 #include <condition_variable>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <list>
 #include <mutex>
+#include <sstream>
+#include <sys/stat.h>
 #include <thread>
 
 namespace brindle::http {
 
 namespace {
 
+using brindle::testing::RawAnswer;
 using brindle::testing::RawConnection;
 
 // A server with one ordinary route and one stream route, serving on its own thread.
@@ -211,6 +216,188 @@ TEST(HttpServer, SendsABodyFromItsSourceOnePieceAtATime) {
 
     server.stop();
     thread.join();
+}
+
+namespace {
+
+// A server with one upload route: its handler reports the file it was given, what it held and its mode;
+// "?keep" moves the file away first.
+class UploadFixture {
+  public:
+    explicit UploadFixture(Limits limits = {}) : m_server(limits) {
+        m_server.upload("/upload", m_directory.path(), 1000,
+                        Response{413, "text/plain", "too large for an upload", {}});
+        m_server.route("POST", "/upload", [this](const Request& request) {
+            std::ifstream in(request.body_file, std::ios::binary);
+            std::stringstream held;
+            held << in.rdbuf();
+            struct stat status {};
+            ::stat(request.body_file.c_str(), &status);
+            std::lock_guard lock(m_mutex);
+            m_file = request.body_file;
+            m_held = held.str();
+            m_mode = status.st_mode & 0777;
+            if (request.query_value("keep"))
+                std::filesystem::rename(request.body_file, m_directory / "kept");
+            return Response{200, "text/plain", "stored", {}};
+        });
+        m_port = m_server.bind("127.0.0.1", 0);
+        m_thread = std::thread([this] { m_server.run(); });
+    }
+    ~UploadFixture() {
+        m_server.stop();
+        m_thread.join();
+    }
+
+    int port() const { return m_port; }
+    const std::filesystem::path& directory() const { return m_directory.path(); }
+    std::filesystem::path file() {
+        std::lock_guard lock(m_mutex);
+        return m_file;
+    }
+    std::string held() {
+        std::lock_guard lock(m_mutex);
+        return m_held;
+    }
+    unsigned mode() {
+        std::lock_guard lock(m_mutex);
+        return m_mode;
+    }
+
+    std::vector<std::string> files() const {
+        std::vector<std::string> names;
+        for (const auto& item : std::filesystem::directory_iterator(m_directory.path()))
+            names.push_back(item.path().filename().string());
+        return names;
+    }
+    // The directory's files once it holds `count` of them, or as they are after a few seconds.
+    std::vector<std::string> files_once(std::size_t count) const {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (files().size() != count && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return files();
+    }
+
+  private:
+    brindle::testing::TemporaryDirectory m_directory;
+    std::mutex m_mutex;
+    std::filesystem::path m_file;
+    std::string m_held;
+    unsigned m_mode = 0;
+    Server m_server;
+    int m_port = 0;
+    std::thread m_thread;
+};
+
+std::string upload_head(const std::string& target, const std::string& framing) {
+    return "POST " + target + " HTTP/1.1\r\nHost: x\r\n" + framing + "\r\n";
+}
+
+std::string chunk(const std::string& bytes) {
+    std::ostringstream size;
+    size << std::hex << bytes.size();
+    return size.str() + "\r\n" + bytes + "\r\n";
+}
+
+} // namespace
+
+// The body reaches the handler as a private file in the given directory, byte for byte (NULs and all),
+// whether it came with a length or in chunks, and the file is gone by the time the answer arrives.
+TEST(HttpServerUploads, TheHandlerReadsTheBodyFromAPrivateFileRemovedOnceItAnswered) {
+    UploadFixture server;
+    std::string bytes;
+    for (int i = 0; i < 1000; ++i)
+        bytes += static_cast<char>(i * 7 % 256);
+    RawConnection connection(server.port());
+    connection.send(upload_head("/upload", "Content-Length: 1000\r\n") + bytes);
+    RawAnswer answer = connection.read();
+    ASSERT_EQ(answer.status, 200);
+    EXPECT_EQ(server.held(), bytes);
+    EXPECT_EQ(server.mode(), 0600u);
+    EXPECT_EQ(server.file().parent_path(), server.directory());
+    EXPECT_EQ(server.files(), std::vector<std::string>{});
+
+    // Chunked, on the same connection, with the pieces arriving apart.
+    connection.send(upload_head("/upload", "Transfer-Encoding: chunked\r\n") + chunk("first "));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    connection.send(chunk(std::string("\0second", 7)) + "0\r\n\r\n");
+    EXPECT_EQ(connection.read().status, 200);
+    EXPECT_EQ(server.held(), std::string("first \0second", 13));
+    EXPECT_EQ(server.files(), std::vector<std::string>{});
+
+    // An empty body is an empty file.
+    connection.send(upload_head("/upload", "Content-Length: 0\r\n"));
+    EXPECT_EQ(connection.read().status, 200);
+    EXPECT_EQ(server.held(), "");
+    EXPECT_FALSE(server.file().empty());
+
+    // A handler that moved the file away keeps it.
+    connection.send(upload_head("/upload?keep", "Content-Length: 4\r\n") + "kept");
+    EXPECT_EQ(connection.read().status, 200);
+    EXPECT_EQ(server.files(), std::vector<std::string>{"kept"});
+}
+
+// A body beyond the limit is refused with the route's answer, from its headers or part-way, and one cut
+// short or stalled is dropped: none leaves a file behind.
+TEST(HttpServerUploads, ABodyRefusedOrCutShortLeavesNoFile) {
+    Limits limits;
+    limits.upload_stall = std::chrono::milliseconds(300);
+    UploadFixture server(limits);
+
+    RawConnection declared(server.port());
+    declared.send(upload_head("/upload", "Content-Length: 1001\r\n") + "abc");
+    RawAnswer refused = declared.read();
+    EXPECT_EQ(refused.status, 413);
+    EXPECT_EQ(refused.body, "too large for an upload");
+    EXPECT_EQ(server.files(), std::vector<std::string>{});
+
+    RawConnection part_way(server.port());
+    part_way.send(upload_head("/upload", "Transfer-Encoding: chunked\r\n") + chunk(std::string(600, 'a')));
+    EXPECT_EQ(server.files_once(1).size(), 1u); // being received
+    part_way.send(chunk(std::string(600, 'b')));
+    EXPECT_EQ(part_way.read().status, 413);
+    EXPECT_EQ(server.files(), std::vector<std::string>{});
+
+    {
+        RawConnection gone(server.port());
+        gone.send(upload_head("/upload", "Content-Length: 900\r\n") + std::string(400, 'a'));
+        EXPECT_EQ(server.files_once(1).size(), 1u);
+    }
+    EXPECT_EQ(server.files_once(0), std::vector<std::string>{});
+
+    RawConnection stalled(server.port());
+    stalled.send(upload_head("/upload", "Content-Length: 900\r\n") + std::string(400, 'a'));
+    EXPECT_TRUE(stalled.closed_within(std::chrono::seconds(5)));
+    EXPECT_EQ(server.files_once(0), std::vector<std::string>{});
+    EXPECT_EQ(server.held(), "");
+}
+
+// An upload may take longer than the time allowed for an ordinary body, as long as it keeps coming.
+TEST(HttpServerUploads, AnUploadThatKeepsComingIsNotCutOffByTheBodyTime) {
+    Limits limits;
+    limits.body_time = std::chrono::milliseconds(200);
+    limits.upload_stall = std::chrono::milliseconds(2000);
+    UploadFixture server(limits);
+    RawConnection connection(server.port());
+    connection.send(upload_head("/upload", "Content-Length: 10\r\n"));
+    for (char c = '0'; c <= '9'; ++c) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        connection.send(std::string(1, c));
+    }
+    EXPECT_EQ(connection.read().status, 200);
+    EXPECT_EQ(server.held(), "0123456789");
+}
+
+// A file a previous run left while receiving an upload is removed when the route is declared again;
+// other files of the directory stay.
+TEST(HttpServerUploads, LeftoverUploadFilesAreRemovedWhenTheRouteIsDeclared) {
+    brindle::testing::TemporaryDirectory directory;
+    std::ofstream(directory / "upload-0123456789abcdef.part") << "left";
+    std::ofstream(directory / "brindle.db") << "store";
+    Server server;
+    server.upload("/upload", directory.path(), 10, Response{});
+    EXPECT_FALSE(std::filesystem::exists(directory / "upload-0123456789abcdef.part"));
+    EXPECT_TRUE(std::filesystem::exists(directory / "brindle.db"));
 }
 
 } // namespace brindle::http

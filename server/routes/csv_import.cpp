@@ -7,6 +7,7 @@
 #include "core/sync/edit_lease.h"
 #include "server/api.h"
 #include "server/store_host.h"
+#include "server/upload_files.h"
 
 #include <deque>
 #include <memory>
@@ -25,6 +26,10 @@ constexpr std::size_t preview_cell_characters = 200;
 constexpr std::size_t pending_kept = 4;
 
 constexpr std::string_view gone_message = "The file is no longer loaded. Choose it again.";
+
+// A chosen file is kept under this name while its job checks it.
+constexpr std::string_view check_file_prefix = "import-check";
+constexpr std::string_view check_file_suffix = ".csv";
 
 struct PendingImport {
     std::string token;
@@ -45,17 +50,26 @@ class PendingImports {
         return pending->token;
     }
 
-    std::shared_ptr<const PendingImport> find(const std::string& token) {
+    // The checked records named by `token`, taken out while they are imported, so that a second run
+    // of the same file (a double click) finds nothing; null when there are none.
+    std::shared_ptr<PendingImport> take(const std::string& token) {
         std::lock_guard lock(m_mutex);
-        for (const auto& pending : m_pending)
-            if (pending->token == token)
-                return pending;
+        for (auto at = m_pending.begin(); at != m_pending.end(); ++at) {
+            if ((*at)->token != token)
+                continue;
+            auto pending = std::move(*at);
+            m_pending.erase(at);
+            return pending;
+        }
         return nullptr;
     }
 
-    void forget(const std::string& token) {
+    // Records whose import failed (a closed year, the lease held elsewhere), kept for another try.
+    void put_back(std::shared_ptr<PendingImport> pending) {
         std::lock_guard lock(m_mutex);
-        std::erase_if(m_pending, [&](const auto& pending) { return pending->token == token; });
+        m_pending.push_back(std::move(pending));
+        if (m_pending.size() > pending_kept)
+            m_pending.pop_front();
     }
 
   private:
@@ -133,16 +147,19 @@ Json check_view(ImportKind kind, const CsvTable& table, const ImportCheck& check
 
 } // namespace
 
-// The Import Data screen.
+// The Import Data screen. Checking and importing run as jobs: the routes answer 202 {"job"} and the
+// page follows the job to its end, whose result is what is shown here.
 // GET  /api/import                 {"kinds": [{"key","displayName","note","columns","footnote"}]}: the four
 //                                  kinds of the selector with the columns of each format
-// POST /api/import/{kind}/check    the chosen file as the body (at most 50 MB) -> {"valid","skipped",
-//                                  "errorCount","errors" (the first 1,000),"headers","preview" (the first
-//                                  five rows),"token","importLabel"}; the token ("" unless every row is
-//                                  valid or a skipped duplicate) names the checked records for the import.
-//                                  400 for a file that is not UTF-8 or Windows-1252 text
-// POST /api/import/run/{token}     {} -> {"message": "Imported 3 clients"}, under the edit lease; 400 with
-//                                  the closed-year refusal, 409 when another device holds the lease
+// POST /api/import/{kind}/check    the chosen file as the body (at most 50 MB) -> a job "csv-check" ending
+//                                  with {"valid","skipped","errorCount","errors" (the first 1,000),
+//                                  "headers","preview" (the first five rows),"token","importLabel"}; the
+//                                  token ("" unless every row is valid or a skipped duplicate) names the
+//                                  checked records for the import. It fails for a file that is not UTF-8
+//                                  or Windows-1252 text
+// POST /api/import/run/{token}     {} -> a job "csv-import" ending with {"message": "Imported 3 clients"},
+//                                  run under the edit lease; it fails with the closed-year refusal, or
+//                                  "lease_refused" when another device holds the lease
 void add_csv_import_routes(RouteTable& routes, ApiContext& context) {
     auto pending = std::make_shared<PendingImports>();
 
@@ -155,29 +172,47 @@ void add_csv_import_routes(RouteTable& routes, ApiContext& context) {
                      {{"bytes", largest_import_file_bytes}, {"message", import_file_too_large_message}}}};
     });
 
-    routes.body_limit("/api/import/[a-z]+/check", largest_import_file_bytes,
-                      std::string(import_file_too_large_message));
-    routes.json("POST", "/api/import/([a-z]+)/check", [&context, pending](const http::Request& request) {
+    remove_kept_uploads(routes.upload_directory(), check_file_prefix, check_file_suffix);
+    routes.upload("/api/import/[a-z]+/check", largest_import_file_bytes,
+                  std::string(import_file_too_large_message));
+    // Checking every row of a large file takes seconds.
+    routes.job("POST", "/api/import/([a-z]+)/check", [&context, pending](const http::Request& request) {
         ImportKind kind = kind_in(request);
-        Store& store = context.stores.store();
-        CsvTable table = parse_csv(csv_file_text(request.body));
-        ImportCheck check = validate_import(store, kind, table, store.clock().now());
-        Json view = check_view(kind, table, check);
-        view["token"] = view["importLabel"] == "" ? "" : pending->keep(kind, std::move(check.valid));
-        return view;
+        auto file = keep_upload(request, check_file_prefix, check_file_suffix, "The file could not be read.");
+        return context.jobs.start("csv-check", [&context, pending, kind, file](Job& job) {
+            job.phase("Reading the file");
+            CsvTable table;
+            {
+                FileCleanup cleanup(file);
+                table = parse_csv(csv_file_text(file_bytes(file)));
+            }
+            job.phase("Checking the rows");
+            Store& store = context.stores.store();
+            ImportCheck check = validate_import(store, kind, table, store.clock().now());
+            Json view = check_view(kind, table, check);
+            view["token"] = view["importLabel"] == "" ? "" : pending->keep(kind, std::move(check.valid));
+            return answer_text(view);
+        });
     });
 
-    routes.json("POST", "/api/import/run/([^/]+)", [&context, pending](const http::Request& request) {
+    routes.job("POST", "/api/import/run/([^/]+)", [&context, pending](const http::Request& request) {
         const std::string& token = request.captures.at(0);
-        auto checked = pending->find(token);
+        auto checked = pending->take(token);
         if (!checked)
             throw Failure(std::string(gone_message), FailureKind::not_found);
-        Store& store = context.stores.store();
-        std::string message;
-        context.lease.with_edit_lease(
-            store, [&] { message = import_records(store, checked->kind, checked->records); });
-        pending->forget(token);
-        return Json{{"message", message}};
+        return context.jobs.start("csv-import", [&context, pending, checked](Job& job) {
+            job.phase("Adding the records");
+            std::string message;
+            try {
+                Store& store = context.stores.store();
+                context.lease.with_edit_lease(
+                    store, [&] { message = import_records(store, checked->kind, checked->records); });
+            } catch (...) {
+                pending->put_back(checked);
+                throw;
+            }
+            return answer_text(Json{{"message", message}});
+        });
     });
 }
 

@@ -7,10 +7,10 @@ namespace {
 constexpr std::chrono::seconds heartbeat_interval{15};
 }
 
-// GET /api/events: server-sent events, "change" with the tables a commit wrote, "reload" when the
-// whole store was replaced and "job" with a job's state; a comment line as heartbeat. A new stream
-// opens with a "job" event for each job under way or lately ended. Streams are counted per session:
-// the page's cookies name it.
+// GET /api/events: server-sent events, "change" with the tables a commit wrote, "replaced" when the
+// whole store was replaced, "refresh" when the stream fell far behind and "job" with a job's state; a comment
+// line as heartbeat. A new stream opens with a "job" event for each job under way or lately ended. Streams
+// are counted per session: the page's cookies name it.
 void add_event_routes(RouteTable& routes, ApiContext& context) {
     routes.stream("/api/events", [&context](const http::Request& request, http::Wake wake) {
         auto subscription = context.events.subscribe(request.header("Cookie"), std::move(wake));

@@ -5,6 +5,7 @@
 #include "core/store/store.h"
 #include "server/api.h"
 #include "server/store_host.h"
+#include "server/upload_files.h"
 
 #include <charconv>
 
@@ -64,12 +65,12 @@ void add_expense_routes(RouteTable& routes, ApiContext& context) {
     });
 
     // The file is decoded here, not in the page, so every receipt is made by one pipeline.
-    routes.body_limit("/api/expenses/receipt", largest_receipt_bytes,
-                      std::string(receipt_file_too_large_message));
+    routes.upload("/api/expenses/receipt", largest_receipt_bytes,
+                  std::string(receipt_file_too_large_message));
     routes.json("POST", "/api/expenses/receipt", [&context](const http::Request& request) {
         if (!context.make_receipt_image)
             throw Failure(std::string(receipt_unreadable_message), FailureKind::invalid);
-        ReceiptImage receipt = context.make_receipt_image(request.body);
+        ReceiptImage receipt = context.make_receipt_image(file_bytes(request.body_file));
         return Json{
             {"dataUrl", std::move(receipt.data_url)}, {"width", receipt.width}, {"height", receipt.height}};
     });

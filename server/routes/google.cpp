@@ -1,22 +1,14 @@
 #include "core/google/google_account.h"
+#include "core/google/google_services.h"
 #include "core/google/google_sign_in.h"
 #include "core/store/preferences.h"
 #include "core/store/store.h"
 #include "server/api.h"
 #include "server/store_host.h"
 
-#include <memory>
-
 namespace brindle {
 
 namespace {
-
-// What lives as long as the server: the transport, the configuration and the desktop attempts.
-struct GoogleServices {
-    std::shared_ptr<HttpTransport> transport = std::make_shared<CurlTransport>();
-    GoogleConfig config = google_config();
-    DesktopAttempts attempts;
-};
 
 std::optional<std::string> text_of(const Json& body, const char* name) {
     auto found = body.find(name);
@@ -36,13 +28,14 @@ std::optional<std::string> text_of(const Json& body, const char* name) {
 // POST /api/google/desktop/finish {"attempt","url"}: the redirect the loopback capture received.
 // POST /api/google/callback {"code"?,"error"?}: the browser flow's callback screen.
 // POST /api/google/disconnect
-// Every answer but the two connect URLs is the account's status; none carries a token.
+// Every answer but the two connect URLs is the account's status; none carries a token. When Google
+// cannot be reached a route answers 503 "offline"; when it refuses, 502 "refused_by_service".
 void add_google_routes(RouteTable& routes, ApiContext& context) {
-    auto services = std::make_shared<GoogleServices>();
-    auto with_account = [&context, services](auto&& action) {
+    // The store may be replaced while the server runs, so each request finds the account afresh.
+    auto with_account = [&context](auto&& action) {
         Store& store = context.stores.store();
         SecretServiceVault vault(store.file().parent_path());
-        GoogleAccount account(store, vault, services->transport, services->config);
+        GoogleAccount account(context.google, store, vault);
         return action(account);
     };
 
@@ -54,32 +47,32 @@ void add_google_routes(RouteTable& routes, ApiContext& context) {
         return Json{{"html", sign_in_complete_page()}};
     });
 
-    routes.json(
-        "POST", "/api/google/connect", [with_account, services, &context](const http::Request& request) {
-            Json body = request_json(request);
-            std::string flow = text_of(body, "flow").value_or("");
-            return with_account([&](GoogleAccount& account) {
-                if (flow == "desktop") {
-                    auto port = body.find("port");
-                    if (port == body.end() || !port->is_number_integer())
-                        throw Failure("The sign-in listener's port is not valid.", FailureKind::invalid);
-                    DesktopStart start = start_desktop_sign_in(account, services->attempts, port->get<int>());
-                    return Json{{"attempt", start.attempt}, {"url", start.authorization_url}};
-                }
-                if (flow == "browser") {
-                    std::string redirect_uri = text_of(body, "redirectUri").value_or("");
-                    return Json{{"url", start_browser_sign_in(account, context.preferences, redirect_uri)}};
-                }
-                throw Failure("The sign-in flow must be desktop or browser.", FailureKind::invalid);
-            });
+    routes.json("POST", "/api/google/connect", [with_account, &context](const http::Request& request) {
+        Json body = request_json(request);
+        std::string flow = text_of(body, "flow").value_or("");
+        return with_account([&](GoogleAccount& account) {
+            if (flow == "desktop") {
+                auto port = body.find("port");
+                if (port == body.end() || !port->is_number_integer())
+                    throw Failure("The sign-in listener's port is not valid.", FailureKind::invalid);
+                DesktopStart start =
+                    start_desktop_sign_in(account, context.google.attempts(), port->get<int>());
+                return Json{{"attempt", start.attempt}, {"url", start.authorization_url}};
+            }
+            if (flow == "browser") {
+                std::string redirect_uri = text_of(body, "redirectUri").value_or("");
+                return Json{{"url", start_browser_sign_in(account, context.preferences, redirect_uri)}};
+            }
+            throw Failure("The sign-in flow must be desktop or browser.", FailureKind::invalid);
         });
+    });
 
-    routes.json("POST", "/api/google/desktop/finish", [with_account, services](const http::Request& request) {
+    routes.json("POST", "/api/google/desktop/finish", [with_account, &context](const http::Request& request) {
         Json body = request_json(request);
         std::string attempt = text_of(body, "attempt").value_or("");
         std::string url = text_of(body, "url").value_or("");
         return with_account([&](GoogleAccount& account) {
-            finish_desktop_sign_in(account, services->attempts, attempt, url);
+            finish_desktop_sign_in(account, context.google.attempts(), attempt, url);
             return account.status();
         });
     });

@@ -100,7 +100,7 @@ GoogleConfig FakeGoogleService::config() const {
     config.authorization_base = config.token_base = config.userinfo_base = config.api_base = m_base_url;
     config.desktop = {"desktop-test-client", "desktop-test-secret"};
     config.web = {"web-test-client", "web-test-secret"};
-    config.request_timeout = std::chrono::milliseconds(2'000);
+    config.stall_timeout = std::chrono::seconds(2);
     config.connect_timeout = std::chrono::milliseconds(1'000);
     return config;
 }
