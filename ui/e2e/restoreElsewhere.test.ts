@@ -18,8 +18,8 @@ const backup = new StoreDocument()
   .client("c-bee", "Bee & Co", [4000])
   .build();
 
-/** Restores `backup` from the Backups screen of `backups`' window. */
-async function restoreBackup(
+/** Has `backup` checked on the Backups screen, up to the question before restoring it. */
+async function chooseBackup(
   backups: BackupsPage,
   brindle: Brindle,
 ): Promise<void> {
@@ -27,7 +27,6 @@ async function restoreBackup(
   await writeFile(file, JSON.stringify(backup));
   await backups.chooseFile(file);
   await backups.confirmField.fill("RESTORE");
-  await backups.restoreButton.click();
 }
 
 /** A second tab of `page`'s window at the client form of c-acme. */
@@ -56,7 +55,8 @@ describe("a restore made in another window", () => {
       });
 
       const backups = await BackupsPage.open(session.browser, brindle);
-      await restoreBackup(backups, brindle);
+      await chooseBackup(backups, brindle);
+      await backups.restoreButton.click();
       await backups.restored.waitFor();
 
       await typing.replacedNotice.waitFor();
@@ -115,9 +115,10 @@ describe("a restore made in another window", () => {
       const backups = new BackupsPage(page);
       await backups.backUp.waitFor();
 
+      await chooseBackup(backups, brindle);
       holdJobs = true;
       const askedBefore = asked.length;
-      await restoreBackup(backups, brindle);
+      await backups.restoreButton.click();
       await backups.progress.getByRole("progressbar").waitFor();
       expect(await backups.restoreButton.textContent()).toBe("Restoring…");
       expect(await backups.progress.getAttribute("data-job-kind")).toBe(

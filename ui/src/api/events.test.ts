@@ -74,15 +74,25 @@ describe("ChangeFeed", () => {
     expect(listener).not.toHaveBeenCalled();
   });
 
-  it("has every subscriber fetch again when the store was replaced, after telling the forms", () => {
-    const { feed, streams } = setUp();
-    const calls: string[] = [];
-    feed.subscribe(["clients"], () => calls.push("clients"));
-    feed.subscribe([], () => calls.push("no tables"));
-    feed.onReplaced(() => calls.push("replaced"));
-    streams[0]!.emit("replaced", "{}");
-    expect(calls).toEqual(["replaced", "clients", "no tables"]);
-  });
+  it.each([
+    {
+      event: "replaced",
+      calls: ["replaced", "clients", "no tables", "resync"],
+    },
+    { event: "refresh", calls: ["clients", "no tables", "resync"] },
+  ])(
+    "has every subscriber fetch again on $event, the forms told first of a replaced store",
+    ({ event, calls: expected }) => {
+      const { feed, streams } = setUp();
+      const calls: string[] = [];
+      feed.subscribe(["clients"], () => calls.push("clients"));
+      feed.subscribe([], () => calls.push("no tables"));
+      feed.onReplaced(() => calls.push("replaced"));
+      feed.onStatus((status) => calls.push(status));
+      streams[0]!.emit(event, "{}");
+      expect(calls).toEqual(expected);
+    },
+  );
 
   it("passes job events on as JSON and tells when the stream opens and drops", () => {
     const { feed, streams } = setUp();

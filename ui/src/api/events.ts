@@ -1,6 +1,7 @@
 // The page's one connection to the server's event stream. Screens subscribe
 // to the tables they show; a "replaced" event (the whole store was replaced)
-// has every subscriber fetch again, and "job" events carry the state of long
+// or "refresh" (the stream fell far behind and its events were dropped) has
+// every subscriber fetch again, and "job" events carry the state of long
 // operations to the job store.
 
 /** The part of EventSource the feed uses. */
@@ -16,8 +17,12 @@ interface Subscriber {
   onChange: () => void;
 }
 
-/** "open" each time the stream connects, "down" each time it drops. */
-export type StreamStatus = "open" | "down";
+/**
+ * "open" each time the stream connects, "down" each time it drops, "resync"
+ * when the server may have left events out (a stream far behind gets one
+ * "refresh" or "replaced" in place of what it missed).
+ */
+export type StreamStatus = "open" | "down" | "resync";
 
 /** The tables named by a change event, or undefined when its data is not understood. */
 export function parseChangedTables(data: unknown): string[] | undefined {
@@ -76,7 +81,7 @@ export class ChangeFeed {
     this.stream = stream;
 
     stream.addEventListener("open", () => {
-      for (const listener of [...this.statusListeners]) listener("open");
+      this.tellStatus("open");
       // Changes committed while the stream was down were never announced,
       // so after a reconnection every subscriber fetches afresh.
       if (this.hasConnected) this.notify(undefined);
@@ -92,13 +97,18 @@ export class ChangeFeed {
       // The forms first note whether they hold typing, then every view fetches again.
       for (const listener of [...this.replacedListeners]) listener();
       this.notify(undefined);
+      this.tellStatus("resync");
+    });
+    stream.addEventListener("refresh", () => {
+      this.notify(undefined);
+      this.tellStatus("resync");
     });
     stream.addEventListener("job", (event) => {
       const data = readJson(event);
       for (const listener of [...this.jobListeners]) listener(data);
     });
     stream.addEventListener("error", () => {
-      for (const listener of [...this.statusListeners]) listener("down");
+      this.tellStatus("down");
       // The browser retries by itself unless the server refused the stream.
       if (stream.readyState !== streamClosed) return;
       stream.close();
@@ -127,9 +137,13 @@ export class ChangeFeed {
     return listenersOf(this.jobListeners, listener);
   }
 
-  /** Calls `listener` whenever the stream connects or drops. */
+  /** Calls `listener` whenever the stream connects or drops, or may have left events out. */
   onStatus(listener: (status: StreamStatus) => void): () => void {
     return listenersOf(this.statusListeners, listener);
+  }
+
+  private tellStatus(status: StreamStatus): void {
+    for (const listener of [...this.statusListeners]) listener(status);
   }
 
   private notify(changed: ReadonlySet<string> | undefined): void {

@@ -129,8 +129,8 @@ export class JobStore {
       const state = parseJobState(data);
       if (state) this.learn(state);
     });
-    // An end announced while the stream was down is never sent again, so
-    // whoever waits asks for it, when the stream drops and when it is back.
+    // An end announced while the stream was down, or dropped from a stream
+    // far behind, is never sent again, so whoever waits asks for it.
     feed.onStatus(() => this.askForWaited());
   }
 
