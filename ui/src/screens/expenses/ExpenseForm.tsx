@@ -34,8 +34,9 @@ const deleteQuestion = "Delete this expense? This cannot be undone.";
 /**
  * Adds an expense (`id` undefined) or edits one behind the edit lease. The
  * expense is loaded once, and again when the store is replaced; the form
- * keeps the texts as typed, and the server checks them and writes the record. A picked photo goes to the server,
- * which answers the receipt to keep.
+ * keeps the texts as typed, and the server checks them and writes the
+ * record. A picked photo goes to the server, which answers the receipt to
+ * keep.
  */
 export function ExpenseForm({ id }: { id: string | undefined }) {
   const navigate = useNavigate();

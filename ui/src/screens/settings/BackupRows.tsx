@@ -6,7 +6,7 @@ import {
   type RestorePreview,
   restoreFromFile,
 } from "../../api/backups";
-import { useJob } from "../../api/jobs";
+import { type JobState, useJob } from "../../api/jobs";
 import { JobProgress } from "../../components/JobProgress";
 import { RestoreConfirmation } from "./RestoreConfirmation";
 import "./BackupRows.css";
@@ -31,7 +31,7 @@ export function BackupRows() {
   const [error, setError] = useState<ApiError>();
   const [jobId, setJobId] = useState<string>();
   const job = useJob(jobId);
-  const follow = (started: { id: string }) => setJobId(started.id);
+  const follow = (started: JobState) => setJobId(started.id);
 
   const choose = async (file: File | undefined) => {
     if (!file) return;
