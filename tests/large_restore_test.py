@@ -9,6 +9,7 @@ BRINDLE_BIN names the program (default: build/brindle); LARGE_RESTORE_BYTES the 
 import json
 import os
 import re
+import shutil
 import signal
 import socket
 import subprocess
@@ -114,6 +115,11 @@ class Server:
 
 class LargeRestoreTest(unittest.TestCase):
     def test_a_one_gigabyte_document_restores_in_bounded_memory(self):
+        # The document, its upload, the restored store and its safety copy of the empty one.
+        needed = 4 * DOCUMENT_BYTES
+        free = shutil.disk_usage(tempfile.gettempdir()).free
+        if free < needed:
+            self.skipTest("needs %d MB of free disk, %d MB free" % (needed >> 20, free >> 20))
         with tempfile.TemporaryDirectory(prefix="brindle-large-restore-") as scratch:
             scratch = Path(scratch)
             document = scratch / "brindle-backup-large.json"

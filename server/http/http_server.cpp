@@ -912,7 +912,7 @@ void Server::stream(const std::string& pattern, StreamHandler handler) {
 }
 
 void Server::body_limit(const std::string& pattern, std::size_t bytes, Response too_large) {
-    m_impl->body_limits.push_back({std::regex(pattern), bytes, std::move(too_large)});
+    m_impl->body_limits.push_back({std::regex(pattern), bytes, std::move(too_large), {}});
 }
 
 void Server::upload(const std::string& pattern, std::filesystem::path directory, std::size_t bytes,
