@@ -17,33 +17,6 @@ const { withBrindle } = session;
 
 type Row = Record<string, unknown>;
 
-const months = [
-  "January",
-  "February",
-  "March",
-  "April",
-  "May",
-  "June",
-  "July",
-  "August",
-  "September",
-  "October",
-  "November",
-  "December",
-];
-
-/** "yyyy-MM-dd" as "d MMMM yyyy". */
-function longDay(day: string): string {
-  const [year, month, date] = day.split("-").map(Number);
-  return `${date} ${months[month! - 1]} ${year}`;
-}
-
-/** "yyyy-MM-dd" as "d MMM yyyy". */
-function shortDay(day: string): string {
-  const [date, month, year] = longDay(day).split(" ");
-  return `${date} ${month!.slice(0, 3)} ${year}`;
-}
-
 interface LineSeed {
   type: "time" | "mileage" | "expense";
   description: string;
@@ -210,7 +183,7 @@ async function unbilledDescriptions(brindle: Brindle): Promise<string[]> {
 }
 
 describe("invoice screen", () => {
-  it("shows the invoice, marks it sent and then paid, refusing a day before it was sent", async () => {
+  it("shows the invoice, marks it sent and then paid on the days asked for, refusing days out of order", async () => {
     const today = londonDay();
     const store = withRows(workFor("inv-1").build(), [
       invoiceRow("inv-1", "printed", workLines, {
@@ -253,31 +226,46 @@ describe("invoice screen", () => {
         "Connect your Google account in Settings to send emails.",
       );
 
+      // The books are done late: the invoice went out on 31 March and was paid on 3 April.
       await screen.button("Mark as Sent").click();
+      const date = screen.sheet.locator('input[type="date"]');
+      expect(await date.inputValue()).toBe(today);
+      const confirmSent = screen.sheet.getByRole("button", {
+        name: "Confirm Sent",
+      });
+      for (const [day, message] of [
+        [londonDay(1), "Date sent cannot be in the future."],
+        ["2025-03-05", "Date sent cannot be before date issued (6 Mar 2025)"],
+      ] as const) {
+        await date.fill(day);
+        await confirmSent.click();
+        expect(await screen.sheetError.innerText()).toBe(message);
+      }
+      await date.fill("2025-03-31");
+      expect(await screen.sheetError.count()).toBe(0);
+      await confirmSent.click();
       await screen.waitForBadge("overdue");
+      expect(await screen.sheet.count()).toBe(0);
       expect(await screen.overdueStrip.innerText()).toBe(
         "Overdue — payment not received by due date",
       );
-      expect(await screen.section("Dates")).toContain(
-        `Sent | ${longDay(today)}`,
-      );
+      expect(await screen.section("Dates")).toContain("Sent | 31 March 2025");
 
       await screen.button("Mark as Paid").click();
-      const date = screen.sheet.locator('input[type="date"]');
       expect(await date.inputValue()).toBe(today);
-      await date.fill(londonDay(-1));
+      await date.fill("2025-03-30");
       await screen.sheet.getByRole("button", { name: "Confirm Paid" }).click();
       expect(await screen.sheetError.innerText()).toBe(
-        `Date paid cannot be before date sent (${shortDay(today)})`,
+        "Date paid cannot be before date sent (31 Mar 2025)",
       );
-      await date.fill(today);
+      await date.fill("2025-04-03");
       expect(await screen.sheetError.count()).toBe(0);
       await screen.sheet.getByRole("button", { name: "Confirm Paid" }).click();
       await screen.waitForBadge("paid");
       expect(await screen.sheet.count()).toBe(0);
       expect(
         await screen.page.locator(".invoice-actions__paid").innerText(),
-      ).toBe(`Paid ${shortDay(today)} ✓`);
+      ).toBe("Paid 3 Apr 2025 ✓");
       expect(await screen.overdueStrip.count()).toBe(0);
       await screen.page.context().close();
     });
@@ -316,7 +304,7 @@ describe("invoice screen", () => {
 
       // A stale page cannot move it on: the server refuses every move.
       for (const [method, path, body] of [
-        ["POST", "/api/invoices/inv-2/sent", undefined],
+        ["POST", "/api/invoices/inv-2/sent", { date: londonDay() }],
         ["POST", "/api/invoices/inv-2/paid", { date: londonDay() }],
         ["POST", "/api/invoices/inv-2/void", undefined],
         ["DELETE", "/api/invoices/inv-2", undefined],
