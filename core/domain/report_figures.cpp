@@ -203,7 +203,6 @@ void read_invoices(Transaction& transaction, const FinancialYear& year, Lookups&
     for (auto& sum : ordered)
         figures.income.by_client.push_back(std::move(sum.client));
     sort_by_total(figures.income.by_client);
-    figures.tax.income_received = figures.income.amounts.paid;
 }
 
 class BillingReader {
@@ -397,6 +396,8 @@ ReportFigures report_figures(Transaction& transaction, const FinancialYear& year
     billing.finish();
 
     figures.sa103 = sa103_figures(transaction, year);
+    // Money received in the year is what was paid in it, whenever it was invoiced: box 9.
+    figures.tax.income_received = figures.sa103.turnover;
     return figures;
 }
 

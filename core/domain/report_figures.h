@@ -96,7 +96,7 @@ struct BillingRow {
 };
 
 struct TaxSummary {
-    Money income_received = 0; // the year's invoices (by issue date) that are paid now
+    Money income_received = 0; // paid in the year, by payment date: the live turnover (box 9)
     std::int64_t minutes = 0;
     std::int64_t miles = 0;
     Money mileage_value = 0;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace brindle {
 
@@ -134,7 +135,7 @@ TEST_F(Reports, FiguresOfEachYear) {
         EXPECT_EQ(f.income.amounts.raised, c.raised);
         EXPECT_EQ(f.income.amounts.sent, c.sent);
         EXPECT_EQ(f.income.amounts.paid, c.paid);
-        EXPECT_EQ(f.tax.income_received, c.paid);
+        EXPECT_EQ(f.tax.income_received, c.turnover);
         EXPECT_EQ(f.billing.amounts.billed, c.billed);
         EXPECT_EQ(f.billing.amounts.unbilled, c.unbilled);
         EXPECT_EQ(f.tax.invoices_raised, c.invoices_raised);
@@ -144,6 +145,55 @@ TEST_F(Reports, FiguresOfEachYear) {
         EXPECT_EQ(f.sa103.net_profit, c.net_profit);
         EXPECT_EQ(f.invoices.size(), c.invoice_rows);
         EXPECT_EQ(f.entries.size(), c.entry_rows);
+    }
+}
+
+// Generated years of invoices, many paid after the year they were issued in (some on the last or
+// first day of a year): "Income received" is box 9 in every year, and both are the paid invoices
+// whose payment day lies in the year, summed here without the report's queries.
+TEST(ReportsGenerated, IncomeReceivedIsTurnoverInEveryYear) {
+    const char* statuses[] = {"paid", "paid", "paid", "paid", "sent", "printed", "draft", "void"};
+    for (FinancialYearStart start :
+         {FinancialYearStart{4, 6}, FinancialYearStart{1, 1}, FinancialYearStart{7, 28}}) {
+        SCOPED_TRACE(std::to_string(start.month) + "/" + std::to_string(start.day));
+        testing::TemporaryDirectory directory;
+        FixedClock clock{day(2026, 12, 1) + 9 * hour};
+        auto store = Store::open(directory / "brindle.db", clock);
+        store->put("companyProfile",
+                   Json{{"id", 1}, {"financialYearStart", Json{{"month", start.month}, {"day", start.day}}}});
+        std::mt19937 random(40);
+        std::map<std::string, Money> expected;
+        store->write({"invoices"}, [&](Transaction& transaction) {
+            for (int i = 0; i < 400; ++i) {
+                const char* status = statuses[random() % 8];
+                Instant issued = day(2019, 1, 1 + static_cast<int>(random() % 2800));
+                // Paid on the day or up to 80 days later; every tenth on a year's first or last day.
+                Instant paid = start_of_local_day(issued + static_cast<Instant>(random() % 81) * 24 * hour);
+                if (i % 10 == 0) {
+                    FinancialYear year = financial_year_of(paid, start);
+                    paid = i % 20 == 0 ? year.from : year.to;
+                }
+                Money amount = 100 + static_cast<Money>(random() % 500000);
+                bool has_paid_day = std::string(status) == "paid" || std::string(status) == "void";
+                std::string id = "i" + std::to_string(i);
+                transaction.add("invoices", invoice(id.c_str(), "acme", status, issued, amount,
+                                                    has_paid_day ? std::optional(paid) : std::nullopt));
+                if (std::string(status) == "paid")
+                    expected[financial_year_of(paid, start).label] += amount;
+            }
+        });
+        int differing = 0;
+        for (const FinancialYear& year : financial_years_between(day(2019, 1, 1), day(2026, 12, 1), start)) {
+            SCOPED_TRACE(year.label);
+            ReportFigures f = store->read(report_tables, [&](Transaction& transaction) {
+                return report_figures(transaction, year, EntryRows::omit);
+            });
+            EXPECT_EQ(f.tax.income_received, f.sa103.turnover);
+            EXPECT_EQ(f.sa103.turnover, expected[year.label]);
+            differing += f.income.amounts.paid != f.sa103.turnover;
+        }
+        // The table is varied enough to tell the two readings apart.
+        EXPECT_GT(differing, 3);
     }
 }
 
