@@ -42,7 +42,10 @@ TEST(FinancialYear, YearOfADate) {
          "Financial Year 2024/25 (1 Mar 2024 – 28 Feb 2025)"},
         {"into the next century", {}, at(2100, 1, 1), "Financial Year 2099/00 (6 Apr 2099 – 5 Apr 2100)"},
         // Every year a date may have (1000 to 9999) has a label.
-        {"the first day a date may have", {}, at(1000, 1, 1), "Financial Year 999/00 (6 Apr 999 – 5 Apr 1000)"},
+        {"the first day a date may have",
+         {},
+         at(1000, 1, 1),
+         "Financial Year 999/00 (6 Apr 999 – 5 Apr 1000)"},
         {"a year ending in 06", {}, at(1005, 5, 1), "Financial Year 1005/06 (6 Apr 1005 – 5 Apr 1006)"},
         {"the last day a date may have",
          {},
@@ -155,7 +158,7 @@ TEST_F(ClosedYears, GuardUsesTheProfileStartAtEachCheck) {
 
 TEST_F(ClosedYears, CloseReopenAndCloseAgain) {
     EXPECT_FALSE(get_closed_year(*store, "2024/25"));
-    reopen_year(*store, "2024/25"); // not closed: nothing to do
+    EXPECT_FALSE(reopen_year(*store, "2024/25")); // not closed: nothing to do
 
     YearSnapshot first;
     first.turnover = 500000;
@@ -175,7 +178,11 @@ TEST_F(ClosedYears, CloseReopenAndCloseAgain) {
     EXPECT_EQ(closed->snapshot.net_profit, 497500);
     EXPECT_TRUE(is_date_in_closed_year(*store, at(2025, 1, 1)));
 
-    reopen_year(*store, "2024/25");
+    // Reopening answers what the record held, for the audit log.
+    auto reopened = reopen_year(*store, "2024/25");
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->closed_at, clock.now());
+    EXPECT_EQ(reopened->snapshot, closed->snapshot);
     EXPECT_FALSE(get_closed_year(*store, "2024/25"));
     EXPECT_FALSE(is_date_in_closed_year(*store, at(2025, 1, 1)));
 

@@ -94,9 +94,8 @@ Instant checked_payment(Transaction& transaction, const std::string& id, std::st
 }
 
 void check_void(Transaction& transaction, const Json& invoice) {
-    auto issued = instant_member(invoice, "issuedAt");
-    if (issued && is_date_in_closed_year(transaction, *issued))
-        refuse(closed_year_void_message);
+    if (auto refusal = void_refusal(transaction, invoice))
+        refuse(*refusal);
 }
 
 std::string_view action_phrase(InvoiceAction action) {
@@ -179,6 +178,18 @@ void mark_invoice_paid(Store& store, const std::string& id, std::string_view pai
             "invoices", id,
             Json{{"status", "paid"}, {"paidAt", instant_value(paid)}, {"updatedAt", instant_value(now)}});
     });
+}
+
+std::optional<std::string> void_refusal(Transaction& transaction, const Json& invoice) {
+    auto issued = instant_member(invoice, "issuedAt");
+    if (issued && is_date_in_closed_year(transaction, *issued))
+        return std::string(closed_year_void_message);
+    auto paid = instant_member(invoice, "paidAt");
+    if (!paid || text_member(invoice, "status") != "paid")
+        return std::nullopt;
+    if (auto closed = closed_year_of(transaction, *paid))
+        return closed_year_paid_void_message(*closed);
+    return std::nullopt;
 }
 
 void check_invoice_void(Store& store, const std::string& id) {

@@ -45,8 +45,13 @@ void check_invoice_payment(Store& store, const std::string& id, std::string_view
 // The checks above again, then sent -> paid with `paidAt` the local midnight of the day.
 void mark_invoice_paid(Store& store, const std::string& id, std::string_view paid_date);
 
-// The checks of "Void" before the confirmation: the move, then the closed-year guard on `issuedAt`.
+// The checks of "Void" before the confirmation: the move, then void_refusal().
 void check_invoice_void(Store& store, const std::string& id);
+
+// The alert "Void" shows instead of its confirmation, or nothing when the invoice may be voided: the
+// closed-year guard on `issuedAt`, then, for a paid invoice, on `paidAt` (its payment is in the turnover
+// of that year). The transaction must cover `companyProfile` and `closedYears`.
+std::optional<std::string> void_refusal(Transaction& transaction, const Json& invoice);
 
 // Printed, sent or paid -> void, and every entry its lines bill returned to unbilled, in one
 // transaction. `sentAt` and `paidAt` stay.

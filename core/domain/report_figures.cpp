@@ -16,15 +16,10 @@ namespace brindle {
 
 namespace {
 
-// Local midnight of the day after `to`: records stamped at any time of the last day are in the year.
-Instant end_of(const FinancialYear& year) {
-    LocalTime last = local_time(year.to);
-    return local_midnight(last.year, last.month, last.day + 1);
-}
-
+// Records stamped at any time of the last day are in the year.
 std::vector<Condition> within(const std::string& member, const FinancialYear& year) {
     return {Condition::at_least(member, instant_value(year.from)),
-            Condition::at_most(member, instant_value(end_of(year) - 1))};
+            Condition::at_most(member, instant_value(end_of_financial_year(year) - 1))};
 }
 
 std::optional<Instant> earliest_date(Transaction& transaction, std::string_view table) {
@@ -399,20 +394,6 @@ ReportFigures report_figures(Transaction& transaction, const FinancialYear& year
     // Money received in the year is what was paid in it, whenever it was invoiced: box 9.
     figures.tax.income_received = figures.sa103.turnover;
     return figures;
-}
-
-std::optional<FinancialYear> financial_year_labelled(std::string_view label, FinancialYearStart start) {
-    auto slash = label.find('/');
-    if (slash == std::string_view::npos || slash == 0)
-        return std::nullopt;
-    int start_year = 0;
-    auto [end, error] = std::from_chars(label.data(), label.data() + slash, start_year);
-    if (error != std::errc() || end != label.data() + slash || start_year < 1 || start_year > 9999)
-        return std::nullopt;
-    FinancialYear year = financial_year_of(local_midnight(start_year, start.month, start.day), start);
-    if (year.label != label)
-        return std::nullopt;
-    return year;
 }
 
 } // namespace brindle

@@ -127,8 +127,4 @@ ReportFigures report_figures(Transaction& transaction, const FinancialYear& year
 // The live Self Assessment figures alone (turnover, the nine boxes, their total, net profit).
 YearSnapshot sa103_figures(Transaction& transaction, const FinancialYear& year);
 
-// The year a label names under `start` ("2025/26" is the year starting in 2025); nothing for text that
-// is not a label.
-std::optional<FinancialYear> financial_year_labelled(std::string_view label, FinancialYearStart start);
-
 } // namespace brindle

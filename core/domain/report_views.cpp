@@ -381,7 +381,7 @@ FinancialYear labelled_year(Store& store, std::string_view label) {
 
 } // namespace
 
-void close_report_year(Store& store, std::string_view label) {
+ClosedYear close_report_year(Store& store, std::string_view label) {
     FinancialYear year = labelled_year(store, label);
     if (!has_financial_year_ended(year, store.clock().now()))
         throw Failure("This year ends " + format_date(year.to, "d MMM yyyy") +
@@ -390,13 +390,35 @@ void close_report_year(Store& store, std::string_view label) {
     YearSnapshot snapshot = store.read(
         report_tables, [&year](Transaction& transaction) { return sa103_figures(transaction, year); });
     close_year(store, year.label, snapshot);
+    auto closed = get_closed_year(store, year.label);
+    return closed ? *closed : ClosedYear{year.label, store.clock().now(), snapshot};
 }
 
-void reopen_report_year(Store& store, std::string_view label, std::string_view confirmation) {
+std::optional<ClosedYear> reopen_report_year(Store& store, std::string_view label,
+                                             std::string_view confirmation) {
     FinancialYear year = labelled_year(store, label);
     if (trim(confirmation) != year.label)
         throw Failure("Type " + year.label + " to confirm.", FailureKind::invalid);
-    reopen_year(store, year.label);
+    return reopen_year(store, year.label);
+}
+
+Json closed_year_audit_detail(const ClosedYear& closed) {
+    const YearSnapshot& figures = closed.snapshot;
+    Json detail = Json::object();
+    detail["description"] = closed.label + ": turnover " + format_money(figures.turnover) + ", expenses " +
+                            format_money(figures.total_expenses) + ", net profit " +
+                            format_money(figures.net_profit);
+    detail["year"] = closed.label;
+    detail["closedAt"] = format_date(closed.closed_at, "d MMM yyyy, HH:mm:ss");
+    detail["turnover"] = format_money(figures.turnover);
+    for (const auto& category : expense_categories) {
+        auto found = figures.expenses.find(category.box);
+        detail["box" + std::to_string(category.box)] =
+            format_money(found == figures.expenses.end() ? 0 : found->second);
+    }
+    detail["totalExpenses"] = format_money(figures.total_expenses);
+    detail["netProfit"] = format_money(figures.net_profit);
+    return detail;
 }
 
 } // namespace brindle

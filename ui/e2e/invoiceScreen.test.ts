@@ -31,7 +31,7 @@ function invoiceRow(
   id: string,
   status: InvoiceStatus,
   lines: LineSeed[],
-  days: { issued: string; due?: string; sent?: string },
+  days: { issued: string; due?: string; sent?: string; paid?: string },
 ): Row {
   const types: Record<string, string> = {
     issuedAt: "date",
@@ -55,6 +55,10 @@ function invoiceRow(
   if (days.due !== undefined) {
     row.dueAt = londonMidnight(days.due);
     types.dueAt = "date";
+  }
+  if (days.paid !== undefined) {
+    row.paidAt = londonMidnight(days.paid);
+    types.paidAt = "date";
   }
   if (days.sent !== undefined) {
     row.sentAt = londonMidnight(days.sent) + 10 * 3_600_000;
@@ -357,32 +361,54 @@ describe("invoice screen", () => {
     });
   });
 
-  it("alerts instead of voiding an invoice issued in a closed year", async () => {
+  it("alerts instead of voiding an invoice issued or paid in a closed year", async () => {
     const store = withRows(workFor("inv-4").closedYear("2024/25").build(), [
       invoiceRow("inv-4", "paid", workLines, {
         issued: "2025-03-06",
         sent: "2025-03-06",
       }),
+      // Issued in the open 2023/24, paid in the closed 2024/25: in the turnover that was filed.
+      invoiceRow("inv-6", "paid", [], {
+        issued: "2024-03-20",
+        sent: "2024-03-20",
+        paid: "2024-04-10",
+      }),
     ]);
     await withBrindle({ store }, async (brindle) => {
-      const screen = await InvoiceScreenPage.open(
-        session.browser,
-        brindle,
-        "inv-4",
-      );
-      // The alert blocks the page until it is answered, so it is answered as it opens.
-      const alerts: string[] = [];
-      screen.page.once("dialog", (dialog) => {
-        alerts.push(dialog.message());
-        void dialog.dismiss();
-      });
-      await screen.page.locator(".invoice-void-link").click();
-      expect(alerts).toEqual([
-        "This invoice is in a closed financial year. Reopen it in Reports before making changes.",
-      ]);
-      expect(await screen.sheet.count()).toBe(0);
-      expect(await screen.badge.innerText()).toBe("paid");
-      await screen.page.context().close();
+      for (const [id, message] of [
+        [
+          "inv-4",
+          "This invoice is in a closed financial year. Reopen it in Reports before making changes.",
+        ],
+        [
+          "inv-6",
+          "This invoice was paid in 2024/25, a closed financial year. Reopen it in Reports before making changes.",
+        ],
+      ] as const) {
+        const screen = await InvoiceScreenPage.open(
+          session.browser,
+          brindle,
+          id,
+        );
+        // The alert blocks the page until it is answered, so it is answered as it opens.
+        const alerts: string[] = [];
+        screen.page.once("dialog", (dialog) => {
+          alerts.push(dialog.message());
+          void dialog.dismiss();
+        });
+        await screen.page.locator(".invoice-void-link").click();
+        expect(alerts).toEqual([message]);
+        expect(await screen.sheet.count()).toBe(0);
+        expect(await screen.badge.innerText()).toBe("paid");
+        // A stale page is refused by the server as well.
+        expect(
+          await api(screen.page, "POST", `/api/invoices/${id}/void`),
+        ).toEqual({
+          status: 400,
+          message,
+        });
+        await screen.page.context().close();
+      }
     });
   });
 

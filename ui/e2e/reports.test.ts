@@ -133,6 +133,28 @@ describe("reports", () => {
         .button(reports.sa103, `Close year ${label(lastYear)}`)
         .waitFor();
       expect(await reports.sa103.getByText(/^Year closed on /).count()).toBe(0);
+
+      // The audit log keeps the figures of the snapshot that reopening discarded.
+      const audit = await page.evaluate(async () => {
+        const answer = await fetch("/api/audit?offset=0");
+        return (await answer.json()) as {
+          events: {
+            label: string;
+            description?: string;
+            headline: string[][];
+          }[];
+        };
+      });
+      const summary = `${label(lastYear)}: turnover £120.00, expenses £0.00, net profit £120.00`;
+      expect(
+        audit.events
+          .slice(0, 2)
+          .map((event) => [event.label, event.description]),
+      ).toEqual([
+        ["Year reopened", summary],
+        ["Year closed", summary],
+      ]);
+      expect(audit.events[0]!.headline).toContainEqual(["turnover", "£120.00"]);
     });
   });
 
