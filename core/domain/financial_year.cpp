@@ -125,8 +125,13 @@ std::string financial_year_short_caption(const FinancialYear& year) {
     return "FY " + year.label;
 }
 
-std::string tax_year_caption(const FinancialYear& year) {
-    return dated_caption("Tax year ", year);
+bool is_tax_year(const FinancialYear& year) {
+    LocalTime first = local_time(year.from);
+    return first.month == 4 && first.day == 6;
+}
+
+std::string tax_period_caption(const FinancialYear& year) {
+    return dated_caption(is_tax_year(year) ? "Tax year " : "Financial year ", year);
 }
 
 FinancialYearStart financial_year_start(Transaction& transaction) {

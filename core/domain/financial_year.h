@@ -65,8 +65,11 @@ std::string financial_year_caption(const FinancialYear& year);
 std::string financial_year_heading(const FinancialYear& year);
 // "FY 2025/26": the dashboard comparison series and totals.
 std::string financial_year_short_caption(const FinancialYear& year);
-// "Tax year 2025/26 (6 Apr 2025 – 5 Apr 2026)": the tax period summary.
-std::string tax_year_caption(const FinancialYear& year);
+// Whether the year runs 6 April to 5 April, the UK tax year.
+bool is_tax_year(const FinancialYear& year);
+// The tax period summary: "Tax year 2025/26 (6 Apr 2025 – 5 Apr 2026)" for a tax year, else
+// "Financial year 2025/26 (1 Jan 2025 – 31 Dec 2025)": such a year is not one of HMRC's.
+std::string tax_period_caption(const FinancialYear& year);
 
 // The company profile's start, or 6 April when the profile or its `financialYearStart` is missing
 // (or holds no valid month and day). The transaction must cover `companyProfile`.

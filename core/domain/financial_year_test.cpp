@@ -85,7 +85,11 @@ TEST(FinancialYear, Captions) {
     EXPECT_EQ(financial_year_caption(year), "Financial Year 2025/26 (6 Apr 2025 – 5 Apr 2026)");
     EXPECT_EQ(financial_year_heading(year), "Financial Year 2025/26");
     EXPECT_EQ(financial_year_short_caption(year), "FY 2025/26");
-    EXPECT_EQ(tax_year_caption(year), "Tax year 2025/26 (6 Apr 2025 – 5 Apr 2026)");
+    EXPECT_EQ(tax_period_caption(year), "Tax year 2025/26 (6 Apr 2025 – 5 Apr 2026)");
+    FinancialYear calendar = financial_year_of(at(2025, 6, 1), {1, 1});
+    EXPECT_EQ(tax_period_caption(calendar), "Financial year 2025/26 (1 Jan 2025 – 31 Dec 2025)");
+    EXPECT_EQ(tax_period_caption(financial_year_of(at(2025, 6, 1), {4, 5})),
+              "Financial year 2025/26 (5 Apr 2025 – 4 Apr 2026)");
 }
 
 TEST(FinancialYear, YearsBetween) {

@@ -22,11 +22,17 @@ std::vector<Condition> within(const std::string& member, const FinancialYear& ye
             Condition::at_most(member, instant_value(end_of_financial_year(year) - 1))};
 }
 
-std::optional<Instant> earliest_date(Transaction& transaction, std::string_view table) {
-    auto first = transaction.ordered(table, "date", Order::ascending, 0, 1);
-    if (first.empty())
+std::optional<Instant> earliest_date(Transaction& transaction, std::string_view table,
+                                     const std::string& member) {
+    Query first;
+    first.where = {Condition::present(member)};
+    first.order_by = member;
+    first.limit = 1;
+    first.only = {member};
+    auto records = transaction.select(table, first);
+    if (records.empty())
         return std::nullopt;
-    return instant_member(first.front(), "date");
+    return instant_member(records.front(), member);
 }
 
 struct ClientFacts {
@@ -320,8 +326,10 @@ class BillingReader {
 
 std::vector<FinancialYear> report_years(Transaction& transaction, FinancialYearStart start, Instant now) {
     std::optional<Instant> earliest;
-    for (auto table : {"timeEntries", "mileageEntries", "expenses"})
-        if (auto first = earliest_date(transaction, table); first && (!earliest || *first < *earliest))
+    for (auto [table, member] : {std::pair{"timeEntries", "date"}, std::pair{"mileageEntries", "date"},
+                                 std::pair{"expenses", "date"}, std::pair{"invoices", "issuedAt"}})
+        if (auto first = earliest_date(transaction, table, member);
+            first && (!earliest || *first < *earliest))
             earliest = first;
     std::vector<FinancialYear> years;
     if (earliest)
@@ -391,6 +399,10 @@ ReportFigures report_figures(Transaction& transaction, const FinancialYear& year
     billing.finish();
 
     figures.sa103 = sa103_figures(transaction, year);
+    Query expenses;
+    expenses.where = within("date", year);
+    figures.unfiled_expenses =
+        transaction.sum("expenses", "amountInPence", expenses) - figures.sa103.total_expenses;
     // Money received in the year is what was paid in it, whenever it was invoiced: box 9.
     figures.tax.income_received = figures.sa103.turnover;
     return figures;

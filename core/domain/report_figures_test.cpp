@@ -261,6 +261,55 @@ TEST_F(Reports, YearsOffered) {
     EXPECT_EQ(offered(clock.now()), (std::vector<std::string>{"2025/26", "2024/25"}));
     // Every dated record after today: the current year alone.
     EXPECT_EQ(offered(day(2023, 1, 1)), (std::vector<std::string>{"2022/23"}));
+    // A year that holds only an invoice is offered, and so is every year after it.
+    store->add("invoices", invoice("old", "acme", "paid", day(2022, 1, 10), 500, day(2022, 2, 1)));
+    EXPECT_EQ(offered(clock.now()),
+              (std::vector<std::string>{"2025/26", "2024/25", "2023/24", "2022/23", "2021/22"}));
+}
+
+TEST_F(Reports, Sa103LabelsFollowTheYearAndTheTurnover) {
+    Json view = reports_view(*store, clock.now(), {"2025/26", true, EntryRows::omit});
+    EXPECT_EQ(view["tax"]["caption"], "Tax year 2025/26 (6 Apr 2025 – 5 Apr 2026)");
+    const Json& sa103 = view["sa103"];
+    EXPECT_EQ(sa103["intro"],
+              "Figures for your Self Assessment tax return (SA103 — Self Employment, Short). Based "
+              "on cash accounting: income is counted when paid, not when invoiced.");
+    EXPECT_EQ(
+        sa103["turnoverExplain"],
+        "Total income received in this tax year — based on payment date, not invoice date (cash accounting)");
+    EXPECT_TRUE(sa103["yearNote"].is_null());
+    // The expense of category 7 counts in no box.
+    EXPECT_EQ(sa103["unfiledNote"],
+              "£9.99 of this year's expenses has no SA103 box (\"Other (not in any box)\") "
+              "and is left out of these figures.");
+    EXPECT_TRUE(reports_view(*store, clock.now(), {"2024/25", true, EntryRows::omit})["sa103"]["unfiledNote"]
+                    .is_null());
+
+    // The full form from a turnover of £90,000: 2025/26 has £100.00 so far.
+    struct Case {
+        Money more;
+        bool full;
+    };
+    for (const Case& c : {Case{8'989'999, false}, Case{1, true}}) {
+        store->add("invoices", invoice(c.full ? "big2" : "big1", "acme", "paid", day(2025, 5, 1), c.more,
+                                       day(2025, 5, 2)));
+        std::string intro =
+            reports_view(*store, clock.now(), {"2025/26", true, EntryRows::omit})["sa103"]["intro"];
+        EXPECT_EQ(intro.find("SA103F") != std::string::npos, c.full) << intro;
+    }
+
+    // A year that does not run 6 April to 5 April is no tax year and must be apportioned.
+    start_year_on(1, 1);
+    view = reports_view(*store, clock.now(), {"2025/26", true, EntryRows::omit});
+    EXPECT_EQ(view["tax"]["caption"], "Financial year 2025/26 (1 Jan 2025 – 31 Dec 2025)");
+    EXPECT_EQ(view["sa103"]["turnoverExplain"],
+              "Total income received in this financial year — based on payment "
+              "date, not invoice date (cash accounting)");
+    EXPECT_EQ(
+        view["sa103"]["yearNote"],
+        "This financial year runs 1 Jan 2025 – 31 Dec 2025, not 6 April to 5 April. The return asks for the "
+        "figures of each tax year, so these must be apportioned to the tax years (6 April – 5 April) they "
+        "fall in.");
 }
 
 TEST_F(Reports, ClosingWaitsForTheYearToEndAndLocksIt) {
