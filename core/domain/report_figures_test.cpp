@@ -8,6 +8,8 @@
 #include "tests/support/temporary_directory.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <random>
@@ -195,6 +197,33 @@ TEST(ReportsGenerated, IncomeReceivedIsTurnoverInEveryYear) {
         // The table is varied enough to tell the two readings apart.
         EXPECT_GT(differing, 3);
     }
+}
+
+// Stored days are midnights in London; a computer set to another zone (travelling) reads the same
+// days into the same years. Under the process's zone, 6 April's midnight (23:00 UTC on the 5th) fell
+// into the year before and every date showed a day early.
+TEST_F(Reports, SameDaysAndFiguresWhateverZoneTheComputerIsIn) {
+    auto views = [&] {
+        Json all = Json::object();
+        for (const char* label : {"2024/25", "2025/26"})
+            all[label] = reports_view(*store, clock.now(), {label, true, EntryRows::include});
+        all["print"] = printable_report_view(*store, clock.now(), {ReportType::entries, 2024, {4, 6}, false});
+        return all;
+    };
+    Json london = views();
+    EXPECT_EQ(london["2024/25"]["billingDetail"]["rows"][1]["date"], "5 Apr 25");
+    EXPECT_EQ(london["2025/26"]["billingDetail"]["rows"][0]["date"], "6 Apr 25");
+    EXPECT_EQ(london["2025/26"]["sa103"]["turnover"], "£100.00");
+    const char* old = std::getenv("TZ");
+    std::string restore = old ? old : "";
+    for (const char* zone : {"UTC", "America/New_York", "Asia/Tokyo"}) {
+        SCOPED_TRACE(zone);
+        setenv("TZ", zone, 1);
+        tzset();
+        EXPECT_EQ(views(), london);
+    }
+    setenv("TZ", restore.c_str(), 1);
+    tzset();
 }
 
 TEST_F(Reports, DetailRowsAndClients) {
