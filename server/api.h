@@ -118,7 +118,7 @@ void add_invoice_routes(RouteTable& routes, ApiContext& context);
 void add_invoice_screen_routes(RouteTable& routes, ApiContext& context);
 void add_expense_routes(RouteTable& routes, ApiContext& context);
 void add_dashboard_routes(RouteTable& routes, ApiContext& context);
-void add_report_routes(RouteTable& routes, ApiContext& context);
+void add_report_routes(RouteTable& routes, ApiContext& context, AuditLog& audit);
 void add_company_routes(RouteTable& routes, ApiContext& context);
 void add_demo_routes(RouteTable& routes, ApiContext& context);
 void add_csv_import_routes(RouteTable& routes, ApiContext& context);

@@ -193,7 +193,7 @@ int BrindleServer::start() {
     add_invoice_screen_routes(routes, impl.context);
     add_expense_routes(routes, impl.context);
     add_dashboard_routes(routes, impl.context);
-    add_report_routes(routes, impl.context);
+    add_report_routes(routes, impl.context, impl.audit);
     add_company_routes(routes, impl.context);
     add_demo_routes(routes, impl.context);
     add_csv_import_routes(routes, impl.context);

@@ -2,6 +2,7 @@
 
 #include "core/base/failure.h"
 #include "core/base/log.h"
+#include "core/domain/settings_view.h"
 #include "core/store/seeding.h"
 #include "server/api.h"
 
@@ -32,7 +33,13 @@ std::optional<std::string> StoreHost::open() {
         // The single rows, one after the other: the store runs one transaction at a time anyway.
         ensure_settings(*store);
         ensure_company_profile(*store);
-        store->changes().subscribe(m_on_change);
+        follow_settings_time_zone(*store);
+        // A restore, an import or a sync pull may bring settings naming another zone.
+        store->changes().subscribe([this, opened_store = store.get()](const Change& change) {
+            if (change.store_replaced || change.tables.contains("settings"))
+                follow_settings_time_zone(*opened_store);
+            m_on_change(change);
+        });
         m_store = std::move(store);
         m_failure.clear();
         return std::nullopt;
@@ -49,7 +56,8 @@ Store& StoreHost::store() {
     std::unique_lock lock(m_mutex);
     m_opened.wait(lock, [this] { return !m_opening; });
     if (!m_store)
-        throw Failure(m_failure.empty() ? "Brindle's data is not open." : m_failure, FailureKind::unavailable);
+        throw Failure(m_failure.empty() ? "Brindle's data is not open." : m_failure,
+                      FailureKind::unavailable);
     return *m_store;
 }
 

@@ -28,6 +28,8 @@ constexpr std::array action_looks{
     ActionLook{audit_action::restore_from_file, "Restored from file", "restore"},
     ActionLook{audit_action::daily_copy_saved, "Daily copy saved", "created"},
     ActionLook{audit_action::upgrade_snapshot, "Pre-upgrade snapshot", "created"},
+    ActionLook{audit_action::year_closed, "Year closed", "lock"},
+    ActionLook{audit_action::year_reopened, "Year reopened", "lock"},
 };
 
 constexpr std::array<std::string_view, 6> summary_keys{"schemaVersion",  "clients",  "timeEntries",

@@ -21,6 +21,9 @@ inline constexpr std::string_view backup_saved_to_file = "backup.savedToFile";
 inline constexpr std::string_view restore_from_file = "restore.fromFile";
 inline constexpr std::string_view daily_copy_saved = "backup.dailyCopy";
 inline constexpr std::string_view upgrade_snapshot = "upgrade.snapshot";
+// A financial year closed or reopened, with the figures of its snapshot.
+inline constexpr std::string_view year_closed = "year.closed";
+inline constexpr std::string_view year_reopened = "year.reopened";
 } // namespace audit_action
 
 // How many events the screen reads at a time.

@@ -6,6 +6,7 @@
 #include "core/domain/amount_limits.h"
 #include "core/domain/connection.h"
 #include "core/domain/entry_status.h"
+#include "core/domain/financial_year.h"
 #include "core/domain/form_reader.h"
 #include "core/format/calendar.h"
 #include "core/store/store.h"
@@ -358,37 +359,77 @@ std::string save_client(Store& store, const ClientForm& form) {
     });
 }
 
+namespace {
+
+// The closed years that hold the client's time or mileage, an invoice issued in them or one paid in
+// them. Deleting the client would change what those years' figures were.
+std::vector<std::string> closed_years_of_client(Transaction& transaction, const std::string& id) {
+    FinancialYearStart start = financial_year_start(transaction);
+    std::vector<std::string> held;
+    for (const std::string& label : closed_year_labels(transaction)) {
+        auto year = financial_year_labelled(label, start);
+        if (!year)
+            continue;
+        auto in_year = [&](const char* member) {
+            Query query;
+            query.where = {Condition::equals("clientId", id),
+                           Condition::at_least(member, instant_value(year->from)),
+                           Condition::at_most(member, instant_value(end_of_financial_year(*year) - 1))};
+            return query;
+        };
+        Query paid = in_year("paidAt");
+        paid.where.push_back(Condition::equals("status", "paid"));
+        if (transaction.count("timeEntries", in_year("date")) > 0 ||
+            transaction.count("mileageEntries", in_year("date")) > 0 ||
+            transaction.count("invoices", in_year("issuedAt")) > 0 || transaction.count("invoices", paid) > 0)
+            held.push_back(label);
+    }
+    return held;
+}
+
+void check_client_deletion(Transaction& transaction, const std::string& id) {
+    auto held = closed_years_of_client(transaction, id);
+    if (!held.empty())
+        throw Failure(closed_year_client_deletion_message(held), FailureKind::invalid);
+}
+
+} // namespace
+
 std::optional<Json> client_deletion_view(Store& store, const std::string& id) {
-    return store.read({"clients", "timeEntries", "mileageEntries", "invoices"},
-                      [&id](Transaction& transaction) -> std::optional<Json> {
-                          auto client = transaction.get("clients", id);
-                          if (!client)
-                              return std::nullopt;
-                          std::int64_t time = transaction.count_where("timeEntries", "clientId", id);
-                          std::int64_t mileage = transaction.count_where("mileageEntries", "clientId", id);
-                          std::int64_t invoices = transaction.count_where("invoices", "clientId", id);
-                          Json counts = Json::array();
-                          if (time > 0)
-                              counts.push_back(counted(time, "time entry", "time entries"));
-                          if (mileage > 0)
-                              counts.push_back(counted(mileage, "mileage entry", "mileage entries"));
-                          if (invoices > 0)
-                              counts.push_back(counted(invoices, "invoice", "invoices"));
-                          return Json{{"name", text_member(*client, "name")},
-                                      {"counts", std::move(counts)},
-                                      {"confirmation", std::string(deletion_confirmation)}};
-                      });
+    return store.read(
+        {"clients", "timeEntries", "mileageEntries", "invoices", "companyProfile", "closedYears"},
+        [&id](Transaction& transaction) -> std::optional<Json> {
+            auto client = transaction.get("clients", id);
+            if (!client)
+                return std::nullopt;
+            check_client_deletion(transaction, id);
+            std::int64_t time = transaction.count_where("timeEntries", "clientId", id);
+            std::int64_t mileage = transaction.count_where("mileageEntries", "clientId", id);
+            std::int64_t invoices = transaction.count_where("invoices", "clientId", id);
+            Json counts = Json::array();
+            if (time > 0)
+                counts.push_back(counted(time, "time entry", "time entries"));
+            if (mileage > 0)
+                counts.push_back(counted(mileage, "mileage entry", "mileage entries"));
+            if (invoices > 0)
+                counts.push_back(counted(invoices, "invoice", "invoices"));
+            return Json{{"name", text_member(*client, "name")},
+                        {"counts", std::move(counts)},
+                        {"confirmation", std::string(deletion_confirmation)}};
+        });
 }
 
 void delete_client(Store& store, const std::string& id) {
-    store.write({"clients", "timeEntries", "mileageEntries", "invoices"}, [&id](Transaction& transaction) {
-        if (!transaction.get("clients", id))
-            throw Failure(std::string(no_such_client_message), FailureKind::not_found);
-        transaction.remove_where("timeEntries", "clientId", id);
-        transaction.remove_where("mileageEntries", "clientId", id);
-        transaction.remove_where("invoices", "clientId", id);
-        transaction.remove("clients", id);
-    });
+    store.write({"clients", "timeEntries", "mileageEntries", "invoices", "companyProfile", "closedYears"},
+                [&id](Transaction& transaction) {
+                    if (!transaction.get("clients", id))
+                        throw Failure(std::string(no_such_client_message), FailureKind::not_found);
+                    check_client_deletion(transaction, id);
+                    transaction.remove_where("timeEntries", "clientId", id);
+                    transaction.remove_where("mileageEntries", "clientId", id);
+                    transaction.remove_where("invoices", "clientId", id);
+                    transaction.remove("clients", id);
+                });
 }
 
 } // namespace brindle

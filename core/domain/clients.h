@@ -100,7 +100,8 @@ std::string save_client(Store& store, const ClientForm& form);
 
 // What the deletion dialog lists for the client, or nothing when there is no such client:
 // {"name": …, "counts": ["3 time entries", "1 mileage entry", …], "confirmation": "DELETE"} (counts
-// above 0 only).
+// above 0 only). A client with records in a closed year cannot be deleted: that is a Failure of kind
+// `invalid` naming the years, before the dialog opens.
 std::optional<Json> client_deletion_view(Store& store, const std::string& id);
 
 // A client's line item when it has no default of its own is this followed by its name.
@@ -113,7 +114,9 @@ inline constexpr std::string_view deletion_confirmation = "DELETE";
 inline constexpr std::string_view deletion_confirmation_message = "Type DELETE to confirm";
 
 // Deletes the client's time entries, mileage entries and invoices, then the client, in one
-// transaction: all of them or none. No such client is a Failure of kind `not_found`.
+// transaction: all of them or none. No such client is a Failure of kind `not_found`; a client with
+// time or mileage dated in a closed year, or an invoice issued or paid in one, is refused (`invalid`)
+// with a message naming the years.
 void delete_client(Store& store, const std::string& id);
 
 inline constexpr std::string_view no_such_client_message = "There is no such client.";

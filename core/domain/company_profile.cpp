@@ -3,6 +3,7 @@
 #include "core/base/failure.h"
 #include "core/base/text.h"
 #include "core/domain/data_url.h"
+#include "core/domain/financial_year.h"
 #include "core/domain/form_reader.h"
 #include "core/store/record_members.h"
 #include "core/store/store.h"
@@ -131,7 +132,11 @@ void save_company_profile(Store& store, const Json& body) {
         changes["logoDataUrl"] = checked_logo(logo);
     changes["updatedAt"] = instant_value(store.clock().now());
 
-    store.write({"companyProfile"}, [&](Transaction& transaction) {
+    store.write({"companyProfile", "closedYears"}, [&](Transaction& transaction) {
+        // A closed year is known by its label alone: a new start would move its days under it.
+        if (financial_year_start(transaction) != FinancialYearStart{month, day})
+            if (auto closed = closed_year_labels(transaction); !closed.empty())
+                throw Failure(closed_year_start_change_message(closed), FailureKind::invalid);
         if (transaction.update("companyProfile", 1, changes))
             return;
         Json record = Json::object();

@@ -61,7 +61,7 @@ std::string_view expense_category_label(int box) {
     for (const auto& category : expense_categories)
         if (category.box == box)
             return category.label;
-    return "Other";
+    return unfiled_expense_label;
 }
 
 std::optional<int> expense_category_named(std::string_view text) {

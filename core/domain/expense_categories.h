@@ -30,7 +30,12 @@ inline constexpr int default_expense_category = 19;
 
 bool is_expense_category(int box);
 
-// The label of a box; "Other" for a number that is not in the table.
+// How lists show an expense whose number is not one of the nine boxes: it counts in no SA103 figure.
+inline constexpr std::string_view unfiled_expense_label = "Other (not in any box)";
+// The same in exported files, which other programs and the import read back.
+inline constexpr std::string_view unfiled_expense_file_label = "Other";
+
+// The label of a box; unfiled_expense_label for a number that is not in the table.
 std::string_view expense_category_label(int box);
 
 // The category a text names, for imports: its leading whole number when that is a box; else the

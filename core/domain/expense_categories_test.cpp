@@ -6,11 +6,11 @@ namespace brindle {
 
 namespace {
 
-TEST(ExpenseCategories, LabelsFallBackToOther) {
+TEST(ExpenseCategories, LabelsFallBackToOtherInNoBox) {
     EXPECT_EQ(expense_category_label(12), "Car, van and travel expenses");
     EXPECT_EQ(expense_category_label(19), "Other allowable business expenses");
     for (int box : {0, 10, 20, -12})
-        EXPECT_EQ(expense_category_label(box), "Other") << box;
+        EXPECT_EQ(expense_category_label(box), "Other (not in any box)") << box;
 }
 
 TEST(ExpenseCategories, LookupByNumberLabelOrFirstWords) {

@@ -187,7 +187,7 @@ TEST_F(Expenses, HomeListsTheFiftyMostRecentGroupedByDay) {
     EXPECT_EQ(groups[0]["label"], "Today");
     EXPECT_EQ(groups[0]["rows"][0]["id"], "e100");
     EXPECT_EQ(groups[0]["rows"][1]["id"], "e099");
-    EXPECT_EQ(groups[0]["rows"][1]["detail"], "Other");
+    EXPECT_EQ(groups[0]["rows"][1]["detail"], "Other (not in any box)");
     EXPECT_EQ(groups[1]["label"], "Yesterday");
     EXPECT_EQ(groups[2]["label"], "Sun · 13 Dec 2026");
     EXPECT_EQ(groups[1]["rows"][0]["detail"], "Car, van and travel expenses");

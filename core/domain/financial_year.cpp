@@ -4,6 +4,8 @@
 #include "core/store/record_members.h"
 #include "core/store/store.h"
 
+#include <charconv>
+
 namespace brindle {
 
 namespace {
@@ -24,12 +26,6 @@ FinancialYear year_starting(int start_year, FinancialYearStart start) {
 
 int start_year_of(const FinancialYear& year) {
     return local_time(year.from).year;
-}
-
-// Local midnight of the day after `to`: the first instant of the following year.
-Instant end_of(const FinancialYear& year) {
-    LocalTime last = local_time(year.to);
-    return local_midnight(last.year, last.month, last.day + 1);
 }
 
 std::string dated_caption(const std::string& prefix, const FinancialYear& year) {
@@ -90,8 +86,27 @@ FinancialYear previous_financial_year(const FinancialYear& year, FinancialYearSt
     return year_starting(start_year_of(year) - 1, start);
 }
 
+Instant end_of_financial_year(const FinancialYear& year) {
+    LocalTime last = local_time(year.to);
+    return local_midnight(last.year, last.month, last.day + 1);
+}
+
+std::optional<FinancialYear> financial_year_labelled(std::string_view label, FinancialYearStart start) {
+    auto slash = label.find('/');
+    if (slash == std::string_view::npos || slash == 0)
+        return std::nullopt;
+    int start_year = 0;
+    auto [end, error] = std::from_chars(label.data(), label.data() + slash, start_year);
+    if (error != std::errc() || end != label.data() + slash || start_year < 1 || start_year > 9999)
+        return std::nullopt;
+    FinancialYear year = financial_year_of(local_midnight(start_year, start.month, start.day), start);
+    if (year.label != label)
+        return std::nullopt;
+    return year;
+}
+
 bool is_in_financial_year(Instant date, const FinancialYear& year) {
-    return date >= year.from && date < end_of(year);
+    return date >= year.from && date < end_of_financial_year(year);
 }
 
 bool has_financial_year_ended(const FinancialYear& year, Instant now) {
@@ -110,8 +125,13 @@ std::string financial_year_short_caption(const FinancialYear& year) {
     return "FY " + year.label;
 }
 
-std::string tax_year_caption(const FinancialYear& year) {
-    return dated_caption("Tax year ", year);
+bool is_tax_year(const FinancialYear& year) {
+    LocalTime first = local_time(year.from);
+    return first.month == 4 && first.day == 6;
+}
+
+std::string tax_period_caption(const FinancialYear& year) {
+    return dated_caption(is_tax_year(year) ? "Tax year " : "Financial year ", year);
 }
 
 FinancialYearStart financial_year_start(Transaction& transaction) {
@@ -127,8 +147,46 @@ FinancialYearStart financial_year_start(Transaction& transaction) {
 }
 
 bool is_date_in_closed_year(Transaction& transaction, Instant date) {
+    return closed_year_of(transaction, date).has_value();
+}
+
+std::optional<std::string> closed_year_of(Transaction& transaction, Instant date) {
     FinancialYear year = financial_year_of(date, financial_year_start(transaction));
-    return transaction.get("closedYears", year.label).has_value();
+    if (!transaction.get("closedYears", year.label))
+        return std::nullopt;
+    return year.label;
+}
+
+std::vector<std::string> closed_year_labels(Transaction& transaction) {
+    std::vector<std::string> labels;
+    for (const auto& record : transaction.all("closedYears"))
+        labels.push_back(text_member(record, "id"));
+    return labels;
+}
+
+std::string joined_year_labels(const std::vector<std::string>& labels) {
+    std::string joined;
+    for (std::size_t i = 0; i < labels.size(); ++i)
+        joined += (i == 0 ? "" : i + 1 == labels.size() ? " and " : ", ") + labels[i];
+    return joined;
+}
+
+std::string closed_year_paid_void_message(const std::string& label) {
+    return "This invoice was paid in " + label +
+           ", a closed financial year. Reopen it in Reports before making changes.";
+}
+
+std::string closed_year_client_deletion_message(const std::vector<std::string>& labels) {
+    bool several = labels.size() > 1;
+    return "This client has records in the closed financial year" + std::string(several ? "s " : " ") +
+           joined_year_labels(labels) + ". Reopen " + (several ? "them" : "it") +
+           " in Reports before deleting the client.";
+}
+
+std::string closed_year_start_change_message(const std::vector<std::string>& labels) {
+    bool several = labels.size() > 1;
+    return "The financial year start cannot change while " + joined_year_labels(labels) +
+           (several ? " are" : " is") + " closed. Reopen " + (several ? "them" : "it") + " in Reports first.";
 }
 
 bool is_date_in_closed_year(Store& store, Instant date) {
@@ -167,9 +225,12 @@ void close_year(Store& store, const std::string& label, const YearSnapshot& snap
                                   {"snapshot", snapshot_json(snapshot)}});
 }
 
-void reopen_year(Store& store, const std::string& label) {
-    store.write({"closedYears"},
-                [&label](Transaction& transaction) { transaction.remove("closedYears", label); });
+std::optional<ClosedYear> reopen_year(Store& store, const std::string& label) {
+    return store.write({"closedYears"}, [&label](Transaction& transaction) {
+        auto closed = get_closed_year(transaction, label);
+        transaction.remove("closedYears", label);
+        return closed;
+    });
 }
 
 } // namespace brindle

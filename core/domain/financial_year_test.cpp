@@ -42,7 +42,10 @@ TEST(FinancialYear, YearOfADate) {
          "Financial Year 2024/25 (1 Mar 2024 – 28 Feb 2025)"},
         {"into the next century", {}, at(2100, 1, 1), "Financial Year 2099/00 (6 Apr 2099 – 5 Apr 2100)"},
         // Every year a date may have (1000 to 9999) has a label.
-        {"the first day a date may have", {}, at(1000, 1, 1), "Financial Year 999/00 (6 Apr 999 – 5 Apr 1000)"},
+        {"the first day a date may have",
+         {},
+         at(1000, 1, 1),
+         "Financial Year 999/00 (6 Apr 999 – 5 Apr 1000)"},
         {"a year ending in 06", {}, at(1005, 5, 1), "Financial Year 1005/06 (6 Apr 1005 – 5 Apr 1006)"},
         {"the last day a date may have",
          {},
@@ -82,7 +85,11 @@ TEST(FinancialYear, Captions) {
     EXPECT_EQ(financial_year_caption(year), "Financial Year 2025/26 (6 Apr 2025 – 5 Apr 2026)");
     EXPECT_EQ(financial_year_heading(year), "Financial Year 2025/26");
     EXPECT_EQ(financial_year_short_caption(year), "FY 2025/26");
-    EXPECT_EQ(tax_year_caption(year), "Tax year 2025/26 (6 Apr 2025 – 5 Apr 2026)");
+    EXPECT_EQ(tax_period_caption(year), "Tax year 2025/26 (6 Apr 2025 – 5 Apr 2026)");
+    FinancialYear calendar = financial_year_of(at(2025, 6, 1), {1, 1});
+    EXPECT_EQ(tax_period_caption(calendar), "Financial year 2025/26 (1 Jan 2025 – 31 Dec 2025)");
+    EXPECT_EQ(tax_period_caption(financial_year_of(at(2025, 6, 1), {4, 5})),
+              "Financial year 2025/26 (5 Apr 2025 – 4 Apr 2026)");
 }
 
 TEST(FinancialYear, YearsBetween) {
@@ -155,7 +162,7 @@ TEST_F(ClosedYears, GuardUsesTheProfileStartAtEachCheck) {
 
 TEST_F(ClosedYears, CloseReopenAndCloseAgain) {
     EXPECT_FALSE(get_closed_year(*store, "2024/25"));
-    reopen_year(*store, "2024/25"); // not closed: nothing to do
+    EXPECT_FALSE(reopen_year(*store, "2024/25")); // not closed: nothing to do
 
     YearSnapshot first;
     first.turnover = 500000;
@@ -175,7 +182,11 @@ TEST_F(ClosedYears, CloseReopenAndCloseAgain) {
     EXPECT_EQ(closed->snapshot.net_profit, 497500);
     EXPECT_TRUE(is_date_in_closed_year(*store, at(2025, 1, 1)));
 
-    reopen_year(*store, "2024/25");
+    // Reopening answers what the record held, for the audit log.
+    auto reopened = reopen_year(*store, "2024/25");
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->closed_at, clock.now());
+    EXPECT_EQ(reopened->snapshot, closed->snapshot);
     EXPECT_FALSE(get_closed_year(*store, "2024/25"));
     EXPECT_FALSE(is_date_in_closed_year(*store, at(2025, 1, 1)));
 

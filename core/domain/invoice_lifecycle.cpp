@@ -61,6 +61,22 @@ Json checked_invoice(Transaction& transaction, const std::string& id, InvoiceAct
     return invoice;
 }
 
+Instant checked_sending(Transaction& transaction, const std::string& id, std::string_view sent_date,
+                        Instant now) {
+    Json invoice = checked_invoice(transaction, id, InvoiceAction::mark_sent);
+    auto sent = parse_day(sent_date);
+    if (!sent)
+        refuse(missing_sent_date_message);
+    if (is_date_in_closed_year(transaction, *sent))
+        refuse(closed_year_payment_message);
+    if (*sent > start_of_local_day(now))
+        refuse(future_sent_date_message);
+    auto issued = instant_member(invoice, "issuedAt");
+    if (issued && *sent < start_of_local_day(*issued))
+        refuse("Date sent cannot be before date issued (" + format_date(*issued, "d MMM yyyy") + ")");
+    return *sent;
+}
+
 Instant checked_payment(Transaction& transaction, const std::string& id, std::string_view paid_date) {
     Json invoice = checked_invoice(transaction, id, InvoiceAction::mark_paid);
     auto paid = parse_day(paid_date);
@@ -78,9 +94,8 @@ Instant checked_payment(Transaction& transaction, const std::string& id, std::st
 }
 
 void check_void(Transaction& transaction, const Json& invoice) {
-    auto issued = instant_member(invoice, "issuedAt");
-    if (issued && is_date_in_closed_year(transaction, *issued))
-        refuse(closed_year_void_message);
+    if (auto refusal = void_refusal(transaction, invoice))
+        refuse(*refusal);
 }
 
 std::string_view action_phrase(InvoiceAction action) {
@@ -134,13 +149,19 @@ void mark_invoice_printed(Store& store, const std::string& id) {
     });
 }
 
-void mark_invoice_sent(Store& store, const std::string& id) {
+void check_invoice_sending(Store& store, const std::string& id, std::string_view sent_date) {
     Instant now = store.clock().now();
-    store.write({"invoices"}, [&](Transaction& transaction) {
-        checked_invoice(transaction, id, InvoiceAction::mark_sent);
+    store.read({"invoices", "companyProfile", "closedYears"},
+               [&](Transaction& transaction) { checked_sending(transaction, id, sent_date, now); });
+}
+
+void mark_invoice_sent(Store& store, const std::string& id, std::string_view sent_date) {
+    Instant now = store.clock().now();
+    store.write({"invoices", "companyProfile", "closedYears"}, [&](Transaction& transaction) {
+        Instant sent = checked_sending(transaction, id, sent_date, now);
         transaction.update(
             "invoices", id,
-            Json{{"status", "sent"}, {"sentAt", instant_value(now)}, {"updatedAt", instant_value(now)}});
+            Json{{"status", "sent"}, {"sentAt", instant_value(sent)}, {"updatedAt", instant_value(now)}});
     });
 }
 
@@ -157,6 +178,18 @@ void mark_invoice_paid(Store& store, const std::string& id, std::string_view pai
             "invoices", id,
             Json{{"status", "paid"}, {"paidAt", instant_value(paid)}, {"updatedAt", instant_value(now)}});
     });
+}
+
+std::optional<std::string> void_refusal(Transaction& transaction, const Json& invoice) {
+    auto issued = instant_member(invoice, "issuedAt");
+    if (issued && is_date_in_closed_year(transaction, *issued))
+        return std::string(closed_year_void_message);
+    auto paid = instant_member(invoice, "paidAt");
+    if (!paid || text_member(invoice, "status") != "paid")
+        return std::nullopt;
+    if (auto closed = closed_year_of(transaction, *paid))
+        return closed_year_paid_void_message(*closed);
+    return std::nullopt;
 }
 
 void check_invoice_void(Store& store, const std::string& id) {

@@ -2,6 +2,7 @@
 #include "core/domain/financial_year.h"
 #include "core/domain/invoice_lifecycle.h"
 #include "core/domain/invoice_numbering.h"
+#include "core/domain/report_figures.h"
 #include "core/format/calendar.h"
 #include "core/store/record_members.h"
 #include "core/store/store.h"
@@ -108,7 +109,7 @@ TEST_F(InvoiceLifecycle, EveryMoveOfTheTable) {
             case InvoiceAction::print:
                 return mark_invoice_printed(*store, id);
             case InvoiceAction::mark_sent:
-                return mark_invoice_sent(*store, id);
+                return mark_invoice_sent(*store, id, "2026-12-15");
             case InvoiceAction::mark_paid:
                 return mark_invoice_paid(*store, id, "2026-12-15");
             case InvoiceAction::void_invoice:
@@ -137,7 +138,7 @@ TEST_F(InvoiceLifecycle, EveryMoveOfTheTable) {
         EXPECT_EQ(text_member(invoice(id), "status"), c.to);
         EXPECT_EQ(invoice_status_after(c.from, c.action), c.to);
     }
-    EXPECT_EQ(failure_of([&] { mark_invoice_sent(*store, "nope"); }, FailureKind::not_found),
+    EXPECT_EQ(failure_of([&] { mark_invoice_sent(*store, "nope", "2026-12-15"); }, FailureKind::not_found),
               "There is no such invoice.");
 }
 
@@ -151,9 +152,9 @@ TEST_F(InvoiceLifecycle, EmailIsAllowedUntilVoidAndMovesOnlyDraftAndPrinted) {
 
 TEST_F(InvoiceLifecycle, WhatEachMoveWrites) {
     add_invoice("a", "printed");
-    mark_invoice_sent(*store, "a");
+    mark_invoice_sent(*store, "a", "2026-12-14");
     Json sent = invoice("a");
-    EXPECT_EQ(instant_member(sent, "sentAt"), clock.now());
+    EXPECT_EQ(instant_member(sent, "sentAt"), day(2026, 12, 14)); // local midnight of the day chosen
     EXPECT_EQ(instant_member(sent, "updatedAt"), clock.now());
 
     clock.set(clock.now() + 48 * hour);
@@ -166,7 +167,7 @@ TEST_F(InvoiceLifecycle, WhatEachMoveWrites) {
     void_invoice(*store, "a");
     Json voided = invoice("a");
     EXPECT_EQ(text_member(voided, "status"), "void");
-    EXPECT_EQ(instant_member(voided, "sentAt"), day(2026, 12, 15) + 10 * hour);
+    EXPECT_EQ(instant_member(voided, "sentAt"), day(2026, 12, 14));
     EXPECT_EQ(instant_member(voided, "paidAt"), day(2026, 12, 16));
 
     add_invoice("b", "draft");
@@ -205,6 +206,58 @@ TEST_F(InvoiceLifecycle, PaymentChecksInOrder) {
         EXPECT_EQ(failure_of([&] { mark_invoice_paid(*store, id, c.date); }), c.message);
         EXPECT_EQ(text_member(invoice(id), "status"), *c.message ? "sent" : "paid");
     }
+}
+
+TEST_F(InvoiceLifecycle, SendingChecksInOrder) {
+    close_year(*store, "2024/25", {});
+    struct Case {
+        const char* date;
+        const char* message;
+    };
+    // Issued 1 December 2026; today is 15 December 2026.
+    constexpr Case cases[] = {
+        {"2026-12-01", ""},
+        {"2026-11-30", "Date sent cannot be before date issued (1 Dec 2026)"},
+        {"2026-12-15", ""},
+        {"2026-12-16", "Date sent cannot be in the future."},
+        {"", "Please choose the date sent."},
+        {"2026-13-01", "Please choose the date sent."},
+        // The closed year is checked before the issue day.
+        {"2025-01-10", "That date falls in a closed financial year. Reopen it in Reports first."},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        std::string id = "s" + std::to_string(n++);
+        add_invoice(id, "printed");
+        SCOPED_TRACE(c.date);
+        EXPECT_EQ(failure_of([&] { check_invoice_sending(*store, id, c.date); }), c.message);
+        EXPECT_EQ(failure_of([&] { mark_invoice_sent(*store, id, c.date); }), c.message);
+        Json stored = invoice(id);
+        EXPECT_EQ(text_member(stored, "status"), *c.message ? "printed" : "sent");
+        EXPECT_EQ(instant_member(stored, "sentAt"), *c.message ? std::nullopt : parse_day(c.date));
+    }
+}
+
+// The books done late: on 10 April the invoice is marked sent on 31 March and paid on 3 April, and the
+// payment lands in the tax year it was received in.
+TEST_F(InvoiceLifecycle, BooksDoneLateKeepThePaymentInItsYear) {
+    clock.set(day(2026, 4, 10) + 10 * hour);
+    add_invoice("late", "printed",
+                Json{{"issuedAt", instant_value(day(2026, 3, 28))},
+                     {"lineItems", Json::array({line("expense", Json::array())})}});
+    EXPECT_EQ(failure_of([&] { mark_invoice_sent(*store, "late", "2026-03-31"); }), "");
+    EXPECT_EQ(failure_of([&] { mark_invoice_paid(*store, "late", "2026-03-30"); }),
+              "Date paid cannot be before date sent (31 Mar 2026)");
+    EXPECT_EQ(failure_of([&] { mark_invoice_paid(*store, "late", "2026-04-03"); }), "");
+    EXPECT_EQ(instant_member(invoice("late"), "paidAt"), day(2026, 4, 3));
+    auto turnover = [&](int start_year) {
+        FinancialYear year = financial_year_of(day(start_year, 6, 1));
+        return store->read(report_tables, [&](Transaction& transaction) {
+            return sa103_figures(transaction, year).turnover;
+        });
+    };
+    EXPECT_EQ(turnover(2025), 6000);
+    EXPECT_EQ(turnover(2026), 0);
 }
 
 TEST_F(InvoiceLifecycle, VoidGuardsTheIssueDayNotThePaymentDay) {

@@ -226,10 +226,8 @@ std::optional<Json> invoice_screen_view(Store& store, const std::string& id) {
             view["canEmail"] = is_invoice_action_allowed(status, InvoiceAction::email);
             view["googleConnected"] = is_google_connected(transaction);
             view["voidConfirmation"] = void_confirmation(status);
-            auto issued = instant_member(*invoice, "issuedAt");
-            view["voidRefusal"] = issued && is_date_in_closed_year(transaction, *issued)
-                                      ? Json(std::string(closed_year_void_message))
-                                      : Json(nullptr);
+            auto refusal = void_refusal(transaction, *invoice);
+            view["voidRefusal"] = refusal ? Json(*refusal) : Json(nullptr);
             view["deleteConfirmation"] = "Delete this draft? This cannot be undone.";
             view["today"] = format_date(now, "yyyy-MM-dd");
             return view;

@@ -16,22 +16,23 @@ namespace brindle {
 
 namespace {
 
-// Local midnight of the day after `to`: records stamped at any time of the last day are in the year.
-Instant end_of(const FinancialYear& year) {
-    LocalTime last = local_time(year.to);
-    return local_midnight(last.year, last.month, last.day + 1);
-}
-
+// Records stamped at any time of the last day are in the year.
 std::vector<Condition> within(const std::string& member, const FinancialYear& year) {
     return {Condition::at_least(member, instant_value(year.from)),
-            Condition::at_most(member, instant_value(end_of(year) - 1))};
+            Condition::at_most(member, instant_value(end_of_financial_year(year) - 1))};
 }
 
-std::optional<Instant> earliest_date(Transaction& transaction, std::string_view table) {
-    auto first = transaction.ordered(table, "date", Order::ascending, 0, 1);
-    if (first.empty())
+std::optional<Instant> earliest_date(Transaction& transaction, std::string_view table,
+                                     const std::string& member) {
+    Query first;
+    first.where = {Condition::present(member)};
+    first.order_by = member;
+    first.limit = 1;
+    first.only = {member};
+    auto records = transaction.select(table, first);
+    if (records.empty())
         return std::nullopt;
-    return instant_member(first.front(), "date");
+    return instant_member(records.front(), member);
 }
 
 struct ClientFacts {
@@ -203,7 +204,6 @@ void read_invoices(Transaction& transaction, const FinancialYear& year, Lookups&
     for (auto& sum : ordered)
         figures.income.by_client.push_back(std::move(sum.client));
     sort_by_total(figures.income.by_client);
-    figures.tax.income_received = figures.income.amounts.paid;
 }
 
 class BillingReader {
@@ -326,8 +326,10 @@ class BillingReader {
 
 std::vector<FinancialYear> report_years(Transaction& transaction, FinancialYearStart start, Instant now) {
     std::optional<Instant> earliest;
-    for (auto table : {"timeEntries", "mileageEntries", "expenses"})
-        if (auto first = earliest_date(transaction, table); first && (!earliest || *first < *earliest))
+    for (auto [table, member] : {std::pair{"timeEntries", "date"}, std::pair{"mileageEntries", "date"},
+                                 std::pair{"expenses", "date"}, std::pair{"invoices", "issuedAt"}})
+        if (auto first = earliest_date(transaction, table, member);
+            first && (!earliest || *first < *earliest))
             earliest = first;
     std::vector<FinancialYear> years;
     if (earliest)
@@ -397,21 +399,13 @@ ReportFigures report_figures(Transaction& transaction, const FinancialYear& year
     billing.finish();
 
     figures.sa103 = sa103_figures(transaction, year);
+    Query expenses;
+    expenses.where = within("date", year);
+    figures.unfiled_expenses =
+        transaction.sum("expenses", "amountInPence", expenses) - figures.sa103.total_expenses;
+    // Money received in the year is what was paid in it, whenever it was invoiced: box 9.
+    figures.tax.income_received = figures.sa103.turnover;
     return figures;
-}
-
-std::optional<FinancialYear> financial_year_labelled(std::string_view label, FinancialYearStart start) {
-    auto slash = label.find('/');
-    if (slash == std::string_view::npos || slash == 0)
-        return std::nullopt;
-    int start_year = 0;
-    auto [end, error] = std::from_chars(label.data(), label.data() + slash, start_year);
-    if (error != std::errc() || end != label.data() + slash || start_year < 1 || start_year > 9999)
-        return std::nullopt;
-    FinancialYear year = financial_year_of(local_midnight(start_year, start.month, start.day), start);
-    if (year.label != label)
-        return std::nullopt;
-    return year;
 }
 
 } // namespace brindle

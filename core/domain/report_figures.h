@@ -21,8 +21,9 @@ inline const std::initializer_list<std::string_view> report_tables = {
     "expenses", "mileageEntries", "closedYears", "companyProfile"};
 
 // The years the reports offer, newest first: every year from the one holding the earliest dated time
-// entry, mileage entry or expense up to the current one; the current year alone when there is no such
-// record or every one lies after the current year. Invoices do not count.
+// entry, mileage entry, expense or invoice (by its issue day) up to the current one; the current year
+// alone when there is no such record or every one lies after the current year. A year that holds only
+// invoices is offered: its turnover is still to be reported.
 std::vector<FinancialYear> report_years(Transaction& transaction, FinancialYearStart start, Instant now);
 
 // One "yyyy-MM" key per calendar month from the month of `from` to the month of `to`: 13 for a year
@@ -96,7 +97,7 @@ struct BillingRow {
 };
 
 struct TaxSummary {
-    Money income_received = 0; // the year's invoices (by issue date) that are paid now
+    Money income_received = 0; // paid in the year, by payment date: the live turnover (box 9)
     std::int64_t minutes = 0;
     std::int64_t miles = 0;
     Money mileage_value = 0;
@@ -117,6 +118,8 @@ struct ReportFigures {
     std::vector<BillingRow> entries;  // only with EntryRows::include
     TaxSummary tax;
     YearSnapshot sa103; // the live cash-basis figures
+    // The year's expenses whose category is none of boxes 11..19, which no box counts.
+    Money unfiled_expenses = 0;
 };
 
 // Every figure of one financial year. Invoice totals come from invoice_total(), entry values from
@@ -126,9 +129,5 @@ ReportFigures report_figures(Transaction& transaction, const FinancialYear& year
 
 // The live Self Assessment figures alone (turnover, the nine boxes, their total, net profit).
 YearSnapshot sa103_figures(Transaction& transaction, const FinancialYear& year);
-
-// The year a label names under `start` ("2025/26" is the year starting in 2025); nothing for text that
-// is not a label.
-std::optional<FinancialYear> financial_year_labelled(std::string_view label, FinancialYearStart start);
 
 } // namespace brindle

@@ -8,8 +8,11 @@
 #include "tests/support/temporary_directory.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace brindle {
 
@@ -134,7 +137,7 @@ TEST_F(Reports, FiguresOfEachYear) {
         EXPECT_EQ(f.income.amounts.raised, c.raised);
         EXPECT_EQ(f.income.amounts.sent, c.sent);
         EXPECT_EQ(f.income.amounts.paid, c.paid);
-        EXPECT_EQ(f.tax.income_received, c.paid);
+        EXPECT_EQ(f.tax.income_received, c.turnover);
         EXPECT_EQ(f.billing.amounts.billed, c.billed);
         EXPECT_EQ(f.billing.amounts.unbilled, c.unbilled);
         EXPECT_EQ(f.tax.invoices_raised, c.invoices_raised);
@@ -145,6 +148,82 @@ TEST_F(Reports, FiguresOfEachYear) {
         EXPECT_EQ(f.invoices.size(), c.invoice_rows);
         EXPECT_EQ(f.entries.size(), c.entry_rows);
     }
+}
+
+// Generated years of invoices, many paid after the year they were issued in (some on the last or
+// first day of a year): "Income received" is box 9 in every year, and both are the paid invoices
+// whose payment day lies in the year, summed here without the report's queries.
+TEST(ReportsGenerated, IncomeReceivedIsTurnoverInEveryYear) {
+    const char* statuses[] = {"paid", "paid", "paid", "paid", "sent", "printed", "draft", "void"};
+    for (FinancialYearStart start :
+         {FinancialYearStart{4, 6}, FinancialYearStart{1, 1}, FinancialYearStart{7, 28}}) {
+        SCOPED_TRACE(std::to_string(start.month) + "/" + std::to_string(start.day));
+        testing::TemporaryDirectory directory;
+        FixedClock clock{day(2026, 12, 1) + 9 * hour};
+        auto store = Store::open(directory / "brindle.db", clock);
+        store->put("companyProfile",
+                   Json{{"id", 1}, {"financialYearStart", Json{{"month", start.month}, {"day", start.day}}}});
+        std::mt19937 random(40);
+        std::map<std::string, Money> expected;
+        store->write({"invoices"}, [&](Transaction& transaction) {
+            for (int i = 0; i < 400; ++i) {
+                const char* status = statuses[random() % 8];
+                Instant issued = day(2019, 1, 1 + static_cast<int>(random() % 2800));
+                // Paid on the day or up to 80 days later; every tenth on a year's first or last day.
+                Instant paid = start_of_local_day(issued + static_cast<Instant>(random() % 81) * 24 * hour);
+                if (i % 10 == 0) {
+                    FinancialYear year = financial_year_of(paid, start);
+                    paid = i % 20 == 0 ? year.from : year.to;
+                }
+                Money amount = 100 + static_cast<Money>(random() % 500000);
+                bool has_paid_day = std::string(status) == "paid" || std::string(status) == "void";
+                std::string id = "i" + std::to_string(i);
+                transaction.add("invoices", invoice(id.c_str(), "acme", status, issued, amount,
+                                                    has_paid_day ? std::optional(paid) : std::nullopt));
+                if (std::string(status) == "paid")
+                    expected[financial_year_of(paid, start).label] += amount;
+            }
+        });
+        int differing = 0;
+        for (const FinancialYear& year : financial_years_between(day(2019, 1, 1), day(2026, 12, 1), start)) {
+            SCOPED_TRACE(year.label);
+            ReportFigures f = store->read(report_tables, [&](Transaction& transaction) {
+                return report_figures(transaction, year, EntryRows::omit);
+            });
+            EXPECT_EQ(f.tax.income_received, f.sa103.turnover);
+            EXPECT_EQ(f.sa103.turnover, expected[year.label]);
+            differing += f.income.amounts.paid != f.sa103.turnover;
+        }
+        // The table is varied enough to tell the two readings apart.
+        EXPECT_GT(differing, 3);
+    }
+}
+
+// Stored days are midnights in London; a computer set to another zone (travelling) reads the same
+// days into the same years. Under the process's zone, 6 April's midnight (23:00 UTC on the 5th) fell
+// into the year before and every date showed a day early.
+TEST_F(Reports, SameDaysAndFiguresWhateverZoneTheComputerIsIn) {
+    auto views = [&] {
+        Json all = Json::object();
+        for (const char* label : {"2024/25", "2025/26"})
+            all[label] = reports_view(*store, clock.now(), {label, true, EntryRows::include});
+        all["print"] = printable_report_view(*store, clock.now(), {ReportType::entries, 2024, {4, 6}, false});
+        return all;
+    };
+    Json london = views();
+    EXPECT_EQ(london["2024/25"]["billingDetail"]["rows"][1]["date"], "5 Apr 25");
+    EXPECT_EQ(london["2025/26"]["billingDetail"]["rows"][0]["date"], "6 Apr 25");
+    EXPECT_EQ(london["2025/26"]["sa103"]["turnover"], "£100.00");
+    const char* old = std::getenv("TZ");
+    std::string restore = old ? old : "";
+    for (const char* zone : {"UTC", "America/New_York", "Asia/Tokyo"}) {
+        SCOPED_TRACE(zone);
+        setenv("TZ", zone, 1);
+        tzset();
+        EXPECT_EQ(views(), london);
+    }
+    setenv("TZ", restore.c_str(), 1);
+    tzset();
 }
 
 TEST_F(Reports, DetailRowsAndClients) {
@@ -211,6 +290,55 @@ TEST_F(Reports, YearsOffered) {
     EXPECT_EQ(offered(clock.now()), (std::vector<std::string>{"2025/26", "2024/25"}));
     // Every dated record after today: the current year alone.
     EXPECT_EQ(offered(day(2023, 1, 1)), (std::vector<std::string>{"2022/23"}));
+    // A year that holds only an invoice is offered, and so is every year after it.
+    store->add("invoices", invoice("old", "acme", "paid", day(2022, 1, 10), 500, day(2022, 2, 1)));
+    EXPECT_EQ(offered(clock.now()),
+              (std::vector<std::string>{"2025/26", "2024/25", "2023/24", "2022/23", "2021/22"}));
+}
+
+TEST_F(Reports, Sa103LabelsFollowTheYearAndTheTurnover) {
+    Json view = reports_view(*store, clock.now(), {"2025/26", true, EntryRows::omit});
+    EXPECT_EQ(view["tax"]["caption"], "Tax year 2025/26 (6 Apr 2025 – 5 Apr 2026)");
+    const Json& sa103 = view["sa103"];
+    EXPECT_EQ(sa103["intro"],
+              "Figures for your Self Assessment tax return (SA103 — Self Employment, Short). Based "
+              "on cash accounting: income is counted when paid, not when invoiced.");
+    EXPECT_EQ(
+        sa103["turnoverExplain"],
+        "Total income received in this tax year — based on payment date, not invoice date (cash accounting)");
+    EXPECT_TRUE(sa103["yearNote"].is_null());
+    // The expense of category 7 counts in no box.
+    EXPECT_EQ(sa103["unfiledNote"],
+              "£9.99 of this year's expenses has no SA103 box (\"Other (not in any box)\") "
+              "and is left out of these figures.");
+    EXPECT_TRUE(reports_view(*store, clock.now(), {"2024/25", true, EntryRows::omit})["sa103"]["unfiledNote"]
+                    .is_null());
+
+    // The full form from a turnover of £90,000: 2025/26 has £100.00 so far.
+    struct Case {
+        Money more;
+        bool full;
+    };
+    for (const Case& c : {Case{8'989'999, false}, Case{1, true}}) {
+        store->add("invoices", invoice(c.full ? "big2" : "big1", "acme", "paid", day(2025, 5, 1), c.more,
+                                       day(2025, 5, 2)));
+        std::string intro =
+            reports_view(*store, clock.now(), {"2025/26", true, EntryRows::omit})["sa103"]["intro"];
+        EXPECT_EQ(intro.find("SA103F") != std::string::npos, c.full) << intro;
+    }
+
+    // A year that does not run 6 April to 5 April is no tax year and must be apportioned.
+    start_year_on(1, 1);
+    view = reports_view(*store, clock.now(), {"2025/26", true, EntryRows::omit});
+    EXPECT_EQ(view["tax"]["caption"], "Financial year 2025/26 (1 Jan 2025 – 31 Dec 2025)");
+    EXPECT_EQ(view["sa103"]["turnoverExplain"],
+              "Total income received in this financial year — based on payment "
+              "date, not invoice date (cash accounting)");
+    EXPECT_EQ(
+        view["sa103"]["yearNote"],
+        "This financial year runs 1 Jan 2025 – 31 Dec 2025, not 6 April to 5 April. The return asks for the "
+        "figures of each tax year, so these must be apportioned to the tax years (6 April – 5 April) they "
+        "fall in.");
 }
 
 TEST_F(Reports, ClosingWaitsForTheYearToEndAndLocksIt) {

@@ -206,7 +206,7 @@ Json tax_json(const ReportFigures& figures) {
     auto line = [](std::string label, std::string value, const char* tone = "") {
         return Json{{"label", std::move(label)}, {"value", std::move(value)}, {"tone", tone}};
     };
-    return Json{{"caption", tax_year_caption(figures.year)},
+    return Json{{"caption", tax_period_caption(figures.year)},
                 {"lines", Json::array({
                               line("Income received (paid invoices)", format_money(tax.income_received)),
                               line("Hours worked", format_duration(tax.minutes)),
@@ -228,8 +228,23 @@ Json net_json(Money net_profit) {
                 {"loss", loss}};
 }
 
+// From this turnover the return wants the full self-employment pages, whose box numbers differ.
+constexpr Money full_form_turnover = 9'000'000;
+
+std::string sa103_intro(Money turnover) {
+    std::string form =
+        turnover >= full_form_turnover
+            ? "Figures for your Self Assessment tax return. Turnover is £90,000 or more, so the full "
+              "form applies (SA103F — Self Employment, Full); the box numbers below are the short "
+              "form's."
+            : "Figures for your Self Assessment tax return (SA103 — Self Employment, Short).";
+    return form + " Based on cash accounting: income is counted when paid, not when invoiced.";
+}
+
 Json sa103_json(const ReportFigures& figures, const std::optional<ClosedYear>& closed, Instant now) {
     const YearSnapshot& shown = closed ? closed->snapshot : figures.sa103;
+    bool tax_year = is_tax_year(figures.year);
+    std::string year_word = tax_year ? "tax year" : "financial year";
     Json boxes = Json::array();
     for (const auto& category : expense_categories) {
         auto found = shown.expenses.find(category.box);
@@ -247,9 +262,26 @@ Json sa103_json(const ReportFigures& figures, const std::optional<ClosedYear>& c
                                            : Json("This year ends " + format_date(year.to, "d MMM yyyy") +
                                                   " — it can be closed after that date.")},
                         {"reopenLabel", "Reopen year " + year.label}};
+    Json year_note = nullptr;
+    if (!tax_year)
+        year_note =
+            "This financial year runs " + format_date(year.from, "d MMM yyyy") + " – " +
+            format_date(year.to, "d MMM yyyy") +
+            ", not 6 April to 5 April. The return asks for the figures of each tax year, so these must be "
+            "apportioned to the tax years (6 April – 5 April) they fall in.";
+    Json unfiled = nullptr;
+    if (figures.unfiled_expenses != 0)
+        unfiled = format_money(figures.unfiled_expenses) +
+                  " of this year's expenses has no SA103 box (\"Other (not in any box)\") and is left out of "
+                  "these figures.";
     return Json{
         {"closed", closed ? Json{{"notice", "Year closed on " + format_date(closed->closed_at, "d MMM yyyy")}}
                           : Json(nullptr)},
+        {"intro", sa103_intro(shown.turnover)},
+        {"turnoverExplain", "Total income received in this " + year_word +
+                                " — based on payment date, not invoice date (cash accounting)"},
+        {"yearNote", std::move(year_note)},
+        {"unfiledNote", std::move(unfiled)},
         {"turnover", format_money(shown.turnover)},
         {"boxes", std::move(boxes)},
         {"totalExpenses", format_money(shown.total_expenses)},
@@ -381,7 +413,7 @@ FinancialYear labelled_year(Store& store, std::string_view label) {
 
 } // namespace
 
-void close_report_year(Store& store, std::string_view label) {
+ClosedYear close_report_year(Store& store, std::string_view label) {
     FinancialYear year = labelled_year(store, label);
     if (!has_financial_year_ended(year, store.clock().now()))
         throw Failure("This year ends " + format_date(year.to, "d MMM yyyy") +
@@ -390,13 +422,35 @@ void close_report_year(Store& store, std::string_view label) {
     YearSnapshot snapshot = store.read(
         report_tables, [&year](Transaction& transaction) { return sa103_figures(transaction, year); });
     close_year(store, year.label, snapshot);
+    auto closed = get_closed_year(store, year.label);
+    return closed ? *closed : ClosedYear{year.label, store.clock().now(), snapshot};
 }
 
-void reopen_report_year(Store& store, std::string_view label, std::string_view confirmation) {
+std::optional<ClosedYear> reopen_report_year(Store& store, std::string_view label,
+                                             std::string_view confirmation) {
     FinancialYear year = labelled_year(store, label);
     if (trim(confirmation) != year.label)
         throw Failure("Type " + year.label + " to confirm.", FailureKind::invalid);
-    reopen_year(store, year.label);
+    return reopen_year(store, year.label);
+}
+
+Json closed_year_audit_detail(const ClosedYear& closed) {
+    const YearSnapshot& figures = closed.snapshot;
+    Json detail = Json::object();
+    detail["description"] = closed.label + ": turnover " + format_money(figures.turnover) + ", expenses " +
+                            format_money(figures.total_expenses) + ", net profit " +
+                            format_money(figures.net_profit);
+    detail["year"] = closed.label;
+    detail["closedAt"] = format_date(closed.closed_at, "d MMM yyyy, HH:mm:ss");
+    detail["turnover"] = format_money(figures.turnover);
+    for (const auto& category : expense_categories) {
+        auto found = figures.expenses.find(category.box);
+        detail["box" + std::to_string(category.box)] =
+            format_money(found == figures.expenses.end() ? 0 : found->second);
+    }
+    detail["totalExpenses"] = format_money(figures.total_expenses);
+    detail["netProfit"] = format_money(figures.net_profit);
+    return detail;
 }
 
 } // namespace brindle

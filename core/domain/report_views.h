@@ -48,10 +48,18 @@ ReportFile report_csv_file(Store& store, Instant now, ReportType type, const Rep
 // The label of the year a link names; fails for a start that is no valid date.
 FinancialYear report_link_year(const ReportLink& link);
 
-// Closes the year with a snapshot of its live SA103 figures; refused while the year has not ended.
-void close_report_year(Store& store, std::string_view label);
-// Reopens a closed year once `confirmation`, trimmed, is the label exactly.
-void reopen_report_year(Store& store, std::string_view label, std::string_view confirmation);
+// Closes the year with a snapshot of its live SA103 figures and answers the record stored; refused
+// while the year has not ended.
+ClosedYear close_report_year(Store& store, std::string_view label);
+// Reopens a closed year once `confirmation`, trimmed, is the label exactly, and answers the record
+// that was removed (nothing when the year was not closed).
+std::optional<ClosedYear> reopen_report_year(Store& store, std::string_view label,
+                                             std::string_view confirmation);
+
+// The audit log's detail of a closing or a reopening: the year, when it was closed, a one-line summary
+// and every snapshot figure as money text ("turnover", "box11" to "box19", "totalExpenses",
+// "netProfit"), so what was filed can still be read once the snapshot is gone.
+Json closed_year_audit_detail(const ClosedYear& closed);
 
 // "1,234": whole numbers grouped in thousands.
 std::string grouped_number(std::int64_t value);

@@ -1,6 +1,8 @@
 #include "core/domain/settings_view.h"
 
+#include "core/base/log.h"
 #include "core/domain/amount_limits.h"
+#include "core/format/time_zone.h"
 #include "core/store/record_members.h"
 #include "core/store/seeding.h"
 #include "core/store/store.h"
@@ -41,6 +43,20 @@ std::optional<std::int64_t> read_mileage_rate(std::string_view text) {
 void save_mileage_rate(Store& store, std::int64_t pence) {
     ensure_settings(store);
     store.update("settings", 1, Json{{"mileageRateInPence", pence}});
+}
+
+std::string follow_settings_time_zone(Store& store) {
+    auto settings = store.get("settings", 1);
+    std::string named = settings ? text_member(*settings, "timeZone") : "";
+    if (named.empty())
+        named = std::string(default_business_time_zone);
+    if (!use_business_time_zone(named)) {
+        log_line("The settings name the time zone \"" + named +
+                 "\", which this computer does not know; using " + std::string(default_business_time_zone) +
+                 ".");
+        use_business_time_zone(default_business_time_zone);
+    }
+    return business_time_zone().name();
 }
 
 } // namespace brindle

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace brindle {
@@ -21,5 +22,12 @@ std::optional<std::int64_t> read_mileage_rate(std::string_view text);
 
 // Writes Settings row 1's mileage rate (the row is added first when missing).
 void save_mileage_rate(Store& store, std::int64_t pence);
+
+// Makes the zone Settings row 1 names in `timeZone` (an IANA name such as "Europe/London") the
+// business's time zone, in which every calendar day is read and written; Europe/London when the row
+// names none, or one this computer's tz database does not know. The days already stored are local
+// midnights of the zone they were written in, so the setting belongs to the data and travels with it.
+// Answers the zone's name.
+std::string follow_settings_time_zone(Store& store);
 
 } // namespace brindle

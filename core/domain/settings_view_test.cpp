@@ -1,4 +1,6 @@
 #include "core/domain/settings_view.h"
+#include "core/format/calendar.h"
+#include "core/store/seeding.h"
 #include "core/store/store.h"
 #include "tests/support/temporary_directory.h"
 
@@ -41,6 +43,32 @@ TEST(SettingsView, DefaultsWithoutRowAndFollowsSavedRate) {
     save_mileage_rate(*store, 40);
     EXPECT_EQ(settings_view(*store)["mileageRateInPence"], 40);
     EXPECT_EQ((*store->get("settings", 1))["mileageRateInPence"], 40);
+}
+
+// The settings name the zone the stored days belong to; without one, or with one unknown, London.
+TEST(SettingsView, TimeZoneFromTheSettings) {
+    testing::TemporaryDirectory directory;
+    FixedClock clock{0};
+    auto store = Store::open(directory / "brindle.db", clock);
+    ensure_settings(*store);
+    const Instant london_midnight = 1'743'894'000'000; // 6 April 2025 00:00 BST
+    struct Case {
+        Json zone;
+        const char* used;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {nullptr, "Europe/London", "2025-04-06 00:00"},
+        {"Asia/Tokyo", "Asia/Tokyo", "2025-04-06 08:00"},
+        {"Nowhere/Land", "Europe/London", "2025-04-06 00:00"},
+        {"America/New_York", "America/New_York", "2025-04-05 19:00"},
+        {"", "Europe/London", "2025-04-06 00:00"},
+    };
+    for (const Case& c : cases) {
+        store->update("settings", 1, Json{{"timeZone", c.zone.is_null() ? undefined_value() : c.zone}});
+        EXPECT_EQ(follow_settings_time_zone(*store), c.used);
+        EXPECT_EQ(format_date(london_midnight, "yyyy-MM-dd HH:mm"), c.shown) << c.used;
+    }
 }
 
 } // namespace brindle

@@ -182,8 +182,9 @@ template <typename Fields> CsvRow make_expense_row(const Fields& expense, Stored
     auto box = expense.integer("category");
     std::string category;
     if (box)
-        category =
-            *box >= INT_MIN && *box <= INT_MAX ? expense_category_label(static_cast<int>(*box)) : "Other";
+        category = *box >= INT_MIN && *box <= INT_MAX && is_expense_category(static_cast<int>(*box))
+                       ? expense_category_label(static_cast<int>(*box))
+                       : unfiled_expense_file_label;
     return {day_field(expense, days), pounds_or_empty(expense.integer("amountInPence")), std::move(category),
             expense.text("description"), expense.text("notes")};
 }

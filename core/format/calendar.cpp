@@ -1,8 +1,9 @@
 #include "core/format/calendar.h"
 
+#include "core/format/time_zone.h"
+
 #include <array>
 #include <cmath>
-#include <ctime>
 
 namespace brindle {
 
@@ -49,22 +50,28 @@ std::string counted(long count, const std::string& one, const std::string& many)
 } // namespace
 
 LocalTime local_time(Instant instant) {
-    std::time_t seconds = static_cast<std::time_t>(floor_div(instant, 1000));
-    std::tm parts{};
-    localtime_r(&seconds, &parts);
-    return LocalTime{parts.tm_year + 1900, parts.tm_mon + 1,
-                     parts.tm_mday,        parts.tm_wday,
-                     parts.tm_hour,        parts.tm_min,
-                     parts.tm_sec,         static_cast<int>(instant - floor_div(instant, 1000) * 1000)};
+    std::int64_t seconds = floor_div(instant, 1000);
+    std::int64_t local = seconds + business_time_zone().offset_at(seconds);
+    std::int64_t days = floor_div(local, 86400);
+    std::int64_t of_day = local - days * 86400;
+    CivilDay day = civil_from_days(days);
+    return LocalTime{static_cast<int>(day.year),
+                     day.month,
+                     day.day,
+                     static_cast<int>(((days + 4) % 7 + 7) % 7), // 1 January 1970 was a Thursday
+                     static_cast<int>(of_day / 3600),
+                     static_cast<int>(of_day / 60 % 60),
+                     static_cast<int>(of_day % 60),
+                     static_cast<int>(instant - seconds * 1000)};
 }
 
 Instant local_midnight(int year, int month, int day) {
-    std::tm parts{};
-    parts.tm_year = year - 1900;
-    parts.tm_mon = month - 1;
-    parts.tm_mday = day;
-    parts.tm_isdst = -1;
-    return static_cast<Instant>(std::mktime(&parts)) * 1000;
+    // Months and days out of range roll over, as mktime rolls them.
+    std::int64_t months = static_cast<std::int64_t>(year) * 12 + (month - 1);
+    std::int64_t whole_year = floor_div(months, 12);
+    int month_of_year = static_cast<int>(months - whole_year * 12) + 1;
+    std::int64_t days = days_from_civil(whole_year, month_of_year, 1) + (day - 1);
+    return business_time_zone().utc_of_local(days * 86400) * 1000;
 }
 
 Instant start_of_local_day(Instant instant) {

@@ -8,7 +8,9 @@
 
 namespace brindle {
 
-// A moment as the device's local calendar and clock read it (the process's time zone).
+// A moment as the business's calendar and clock read it: in business_time_zone() (Europe/London unless
+// the settings name another), never the zone the computer happens to be set to. "Local" below means
+// that zone.
 struct LocalTime {
     int year;
     int month;   // 1..12

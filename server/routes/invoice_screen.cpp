@@ -24,7 +24,7 @@ Json found(std::optional<Json> view) {
 // GET    /api/invoices/{id}/screen    the invoice screen's view
 // GET    /api/invoices/{id}/document  the printable invoice's view; 404 also when its client is gone
 // POST   /api/invoices/{id}/print     {} -> {}: a draft becomes printed (no lease: the next push carries it)
-// POST   /api/invoices/{id}/sent      {} -> {}: "Mark as Sent"
+// POST   /api/invoices/{id}/sent      {"date": "yyyy-MM-dd"} -> {}: "Confirm Sent", its checks in order
 // POST   /api/invoices/{id}/paid      {"date": "yyyy-MM-dd"} -> {}: "Confirm Paid", its checks in order
 // POST   /api/invoices/{id}/void      {} -> {}: the closed-year guard on the issue day, then void
 // DELETE /api/invoices/{id}           {} -> {}: a draft goes and its entries return to unbilled
@@ -45,7 +45,9 @@ void add_invoice_screen_routes(RouteTable& routes, ApiContext& context) {
     routes.json("POST", "/api/invoices/([^/]+)/sent", [&context](const http::Request& request) {
         Store& store = context.stores.store();
         const std::string& id = request.captures.at(0);
-        context.lease.with_edit_lease(store, [&] { mark_invoice_sent(store, id); });
+        std::string date = text_in(request_json(request), "date");
+        check_invoice_sending(store, id, date);
+        context.lease.with_edit_lease(store, [&] { mark_invoice_sent(store, id, date); });
         return Json::object();
     });
 

@@ -1,3 +1,4 @@
+#include "core/audit/audit_view.h"
 #include "core/domain/report_views.h"
 #include "core/store/store.h"
 #include "server/api.h"
@@ -54,7 +55,9 @@ ReportLink link_in(const http::Request& request) {
 // GET  /api/reports/billing-detail.csv?year=          the Billing Detail rows as "billing-detail-2025-26.csv"
 // POST /api/reports/close   {"year"} -> {}: snapshot and lock; 400 while the year has not ended
 // POST /api/reports/reopen  {"year","confirmation"} -> {}: 400 unless the trimmed text is the label
-void add_report_routes(RouteTable& routes, ApiContext& context) {
+// Closing and reopening are written to the audit log with the snapshot's figures, so the figures of a
+// reopened year remain readable there.
+void add_report_routes(RouteTable& routes, ApiContext& context, AuditLog& audit) {
     routes.json("GET", "/api/reports", [&context](const http::Request& request) {
         Store& store = context.stores.store();
         ReportsRequest wanted;
@@ -85,14 +88,18 @@ void add_report_routes(RouteTable& routes, ApiContext& context) {
         });
     }
 
-    routes.json("POST", "/api/reports/close", [&context](const http::Request& request) {
-        close_report_year(context.stores.store(), text_in(request_json(request), "year"));
+    routes.json("POST", "/api/reports/close", [&context, &audit](const http::Request& request) {
+        ClosedYear closed = close_report_year(context.stores.store(), text_in(request_json(request), "year"));
+        audit.append(audit_action::year_closed, actor_user, closed_year_audit_detail(closed));
         return Json::object();
     });
 
-    routes.json("POST", "/api/reports/reopen", [&context](const http::Request& request) {
+    routes.json("POST", "/api/reports/reopen", [&context, &audit](const http::Request& request) {
         Json body = request_json(request);
-        reopen_report_year(context.stores.store(), text_in(body, "year"), text_in(body, "confirmation"));
+        auto reopened =
+            reopen_report_year(context.stores.store(), text_in(body, "year"), text_in(body, "confirmation"));
+        if (reopened)
+            audit.append(audit_action::year_reopened, actor_user, closed_year_audit_detail(*reopened));
         return Json::object();
     });
 }

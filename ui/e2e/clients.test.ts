@@ -455,6 +455,40 @@ describe("deleting a client", () => {
     });
   });
 
+  it("refuses to delete a client with work in a closed year, naming the year, before the dialog opens", async () => {
+    const store = new StoreDocument()
+      .client("c-acme", "Acme Ltd", [5000])
+      .closedYear("2024/25")
+      .time({
+        id: "t-1",
+        clientId: "c-acme",
+        day: "2025-03-03",
+        minutes: 60,
+        description: "Lawn care",
+        rateInPence: 5000,
+      })
+      .build();
+    await withBrindle({ store }, async (brindle) => {
+      const list = await ClientListPage.open(session.browser, brindle);
+      const form = await ClientFormPage.open(
+        list.page,
+        brindle,
+        "/clients/c-acme/edit",
+      );
+      await form.deleteButton.click();
+      await form.errorBox.waitFor();
+      expect(await form.errorBox.innerText()).toBe(
+        "This client has records in the closed financial year 2024/25. Reopen it in Reports before deleting the client.",
+      );
+      expect(await form.deletion.root.count()).toBe(0);
+      const still = await list.page
+        .context()
+        .request.get(brindle.origin + "/api/clients/c-acme");
+      expect(still.status()).toBe(200);
+      await list.page.context().close();
+    });
+  });
+
   it("says when a client has no work, and keeps it on Cancel", async () => {
     const store = new StoreDocument()
       .client("c-quiet", "Quiet Ltd", [3000])

@@ -17,33 +17,6 @@ const { withBrindle } = session;
 
 type Row = Record<string, unknown>;
 
-const months = [
-  "January",
-  "February",
-  "March",
-  "April",
-  "May",
-  "June",
-  "July",
-  "August",
-  "September",
-  "October",
-  "November",
-  "December",
-];
-
-/** "yyyy-MM-dd" as "d MMMM yyyy". */
-function longDay(day: string): string {
-  const [year, month, date] = day.split("-").map(Number);
-  return `${date} ${months[month! - 1]} ${year}`;
-}
-
-/** "yyyy-MM-dd" as "d MMM yyyy". */
-function shortDay(day: string): string {
-  const [date, month, year] = longDay(day).split(" ");
-  return `${date} ${month!.slice(0, 3)} ${year}`;
-}
-
 interface LineSeed {
   type: "time" | "mileage" | "expense";
   description: string;
@@ -58,7 +31,7 @@ function invoiceRow(
   id: string,
   status: InvoiceStatus,
   lines: LineSeed[],
-  days: { issued: string; due?: string; sent?: string },
+  days: { issued: string; due?: string; sent?: string; paid?: string },
 ): Row {
   const types: Record<string, string> = {
     issuedAt: "date",
@@ -82,6 +55,10 @@ function invoiceRow(
   if (days.due !== undefined) {
     row.dueAt = londonMidnight(days.due);
     types.dueAt = "date";
+  }
+  if (days.paid !== undefined) {
+    row.paidAt = londonMidnight(days.paid);
+    types.paidAt = "date";
   }
   if (days.sent !== undefined) {
     row.sentAt = londonMidnight(days.sent) + 10 * 3_600_000;
@@ -210,7 +187,7 @@ async function unbilledDescriptions(brindle: Brindle): Promise<string[]> {
 }
 
 describe("invoice screen", () => {
-  it("shows the invoice, marks it sent and then paid, refusing a day before it was sent", async () => {
+  it("shows the invoice, marks it sent and then paid on the days asked for, refusing days out of order", async () => {
     const today = londonDay();
     const store = withRows(workFor("inv-1").build(), [
       invoiceRow("inv-1", "printed", workLines, {
@@ -253,31 +230,46 @@ describe("invoice screen", () => {
         "Connect your Google account in Settings to send emails.",
       );
 
+      // The books are done late: the invoice went out on 31 March and was paid on 3 April.
       await screen.button("Mark as Sent").click();
+      const date = screen.sheet.locator('input[type="date"]');
+      expect(await date.inputValue()).toBe(today);
+      const confirmSent = screen.sheet.getByRole("button", {
+        name: "Confirm Sent",
+      });
+      for (const [day, message] of [
+        [londonDay(1), "Date sent cannot be in the future."],
+        ["2025-03-05", "Date sent cannot be before date issued (6 Mar 2025)"],
+      ] as const) {
+        await date.fill(day);
+        await confirmSent.click();
+        expect(await screen.sheetError.innerText()).toBe(message);
+      }
+      await date.fill("2025-03-31");
+      expect(await screen.sheetError.count()).toBe(0);
+      await confirmSent.click();
       await screen.waitForBadge("overdue");
+      expect(await screen.sheet.count()).toBe(0);
       expect(await screen.overdueStrip.innerText()).toBe(
         "Overdue — payment not received by due date",
       );
-      expect(await screen.section("Dates")).toContain(
-        `Sent | ${longDay(today)}`,
-      );
+      expect(await screen.section("Dates")).toContain("Sent | 31 March 2025");
 
       await screen.button("Mark as Paid").click();
-      const date = screen.sheet.locator('input[type="date"]');
       expect(await date.inputValue()).toBe(today);
-      await date.fill(londonDay(-1));
+      await date.fill("2025-03-30");
       await screen.sheet.getByRole("button", { name: "Confirm Paid" }).click();
       expect(await screen.sheetError.innerText()).toBe(
-        `Date paid cannot be before date sent (${shortDay(today)})`,
+        "Date paid cannot be before date sent (31 Mar 2025)",
       );
-      await date.fill(today);
+      await date.fill("2025-04-03");
       expect(await screen.sheetError.count()).toBe(0);
       await screen.sheet.getByRole("button", { name: "Confirm Paid" }).click();
       await screen.waitForBadge("paid");
       expect(await screen.sheet.count()).toBe(0);
       expect(
         await screen.page.locator(".invoice-actions__paid").innerText(),
-      ).toBe(`Paid ${shortDay(today)} ✓`);
+      ).toBe("Paid 3 Apr 2025 ✓");
       expect(await screen.overdueStrip.count()).toBe(0);
       await screen.page.context().close();
     });
@@ -316,7 +308,7 @@ describe("invoice screen", () => {
 
       // A stale page cannot move it on: the server refuses every move.
       for (const [method, path, body] of [
-        ["POST", "/api/invoices/inv-2/sent", undefined],
+        ["POST", "/api/invoices/inv-2/sent", { date: londonDay() }],
         ["POST", "/api/invoices/inv-2/paid", { date: londonDay() }],
         ["POST", "/api/invoices/inv-2/void", undefined],
         ["DELETE", "/api/invoices/inv-2", undefined],
@@ -369,32 +361,54 @@ describe("invoice screen", () => {
     });
   });
 
-  it("alerts instead of voiding an invoice issued in a closed year", async () => {
+  it("alerts instead of voiding an invoice issued or paid in a closed year", async () => {
     const store = withRows(workFor("inv-4").closedYear("2024/25").build(), [
       invoiceRow("inv-4", "paid", workLines, {
         issued: "2025-03-06",
         sent: "2025-03-06",
       }),
+      // Issued in the open 2023/24, paid in the closed 2024/25: in the turnover that was filed.
+      invoiceRow("inv-6", "paid", [], {
+        issued: "2024-03-20",
+        sent: "2024-03-20",
+        paid: "2024-04-10",
+      }),
     ]);
     await withBrindle({ store }, async (brindle) => {
-      const screen = await InvoiceScreenPage.open(
-        session.browser,
-        brindle,
-        "inv-4",
-      );
-      // The alert blocks the page until it is answered, so it is answered as it opens.
-      const alerts: string[] = [];
-      screen.page.once("dialog", (dialog) => {
-        alerts.push(dialog.message());
-        void dialog.dismiss();
-      });
-      await screen.page.locator(".invoice-void-link").click();
-      expect(alerts).toEqual([
-        "This invoice is in a closed financial year. Reopen it in Reports before making changes.",
-      ]);
-      expect(await screen.sheet.count()).toBe(0);
-      expect(await screen.badge.innerText()).toBe("paid");
-      await screen.page.context().close();
+      for (const [id, message] of [
+        [
+          "inv-4",
+          "This invoice is in a closed financial year. Reopen it in Reports before making changes.",
+        ],
+        [
+          "inv-6",
+          "This invoice was paid in 2024/25, a closed financial year. Reopen it in Reports before making changes.",
+        ],
+      ] as const) {
+        const screen = await InvoiceScreenPage.open(
+          session.browser,
+          brindle,
+          id,
+        );
+        // The alert blocks the page until it is answered, so it is answered as it opens.
+        const alerts: string[] = [];
+        screen.page.once("dialog", (dialog) => {
+          alerts.push(dialog.message());
+          void dialog.dismiss();
+        });
+        await screen.page.locator(".invoice-void-link").click();
+        expect(alerts).toEqual([message]);
+        expect(await screen.sheet.count()).toBe(0);
+        expect(await screen.badge.innerText()).toBe("paid");
+        // A stale page is refused by the server as well.
+        expect(
+          await api(screen.page, "POST", `/api/invoices/${id}/void`),
+        ).toEqual({
+          status: 400,
+          message,
+        });
+        await screen.page.context().close();
+      }
     });
   });
 

@@ -79,6 +79,73 @@ function store() {
   return document;
 }
 
+/**
+ * Calendar years (a 1 January start), last year holding only a paid invoice
+ * of £95,000 and an expense in no SA103 box.
+ */
+function calendarStore() {
+  const year = Number(londonDay().slice(0, 4)) - 1;
+  const document = new StoreDocument()
+    .client("acme", "Acme Ltd", [6000])
+    .build();
+  const data = document.data;
+  data.data
+    .find((t) => t.tableName === "invoices")!
+    .rows.push({
+      id: "inv-big",
+      clientId: "acme",
+      number: "INV-1",
+      status: "paid",
+      issuedAt: londonMidnight(`${year}-03-01`),
+      paidAt: londonMidnight(`${year}-03-20`),
+      lineItems: [
+        {
+          type: "expense",
+          description: "Build",
+          quantity: 1,
+          unitRateInPence: 9_500_000,
+        },
+      ],
+      createdAt: 0,
+      updatedAt: 0,
+      $types: {
+        issuedAt: "date",
+        paidAt: "date",
+        createdAt: "date",
+        updatedAt: "date",
+      },
+    });
+  data.tables.find((t) => t.name === "invoices")!.rowCount = 1;
+  data.tables.push(
+    { name: "companyProfile", schema: "id", rowCount: 1 },
+    { name: "expenses", schema: "id,date,category", rowCount: 1 },
+  );
+  data.data.push(
+    {
+      tableName: "companyProfile",
+      inbound: true,
+      rows: [{ id: 1, name: "Me", financialYearStart: { month: 1, day: 1 } }],
+    },
+    {
+      tableName: "expenses",
+      inbound: true,
+      rows: [
+        {
+          id: "e-unfiled",
+          date: londonMidnight(`${year}-05-01`),
+          category: 7,
+          amountInPence: 999,
+          description: "Unfiled",
+          createdAt: 0,
+          updatedAt: 0,
+          $types: { date: "date", createdAt: "date", updatedAt: "date" },
+        },
+      ],
+    },
+  );
+  return { document, year };
+}
+
 describe("reports", () => {
   it("switches years, closes only an ended year and reopens it with its typed label", async () => {
     await withBrindle({ store: store() }, async (brindle) => {
@@ -133,6 +200,28 @@ describe("reports", () => {
         .button(reports.sa103, `Close year ${label(lastYear)}`)
         .waitFor();
       expect(await reports.sa103.getByText(/^Year closed on /).count()).toBe(0);
+
+      // The audit log keeps the figures of the snapshot that reopening discarded.
+      const audit = await page.evaluate(async () => {
+        const answer = await fetch("/api/audit?offset=0");
+        return (await answer.json()) as {
+          events: {
+            label: string;
+            description?: string;
+            headline: string[][];
+          }[];
+        };
+      });
+      const summary = `${label(lastYear)}: turnover £120.00, expenses £0.00, net profit £120.00`;
+      expect(
+        audit.events
+          .slice(0, 2)
+          .map((event) => [event.label, event.description]),
+      ).toEqual([
+        ["Year reopened", summary],
+        ["Year closed", summary],
+      ]);
+      expect(audit.events[0]!.headline).toContainEqual(["turnover", "£120.00"]);
     });
   });
 
@@ -170,6 +259,40 @@ describe("reports", () => {
         .getByText(
           `Financial Year ${label(lastYear)} (6 Apr ${lastYear} – 5 Apr ${thisYear})`,
         )
+        .waitFor();
+    });
+  });
+
+  it("names a year that is not a tax year, the full form and expenses in no box, and offers a year of invoices only", async () => {
+    const { document, year } = calendarStore();
+    await withBrindle({ store: document }, async (brindle) => {
+      const page = await openReports(session.browser, brindle);
+      const reports = new ReportsPage(page);
+      await reports.yearPicker.waitFor();
+      const yearLabel = label(year);
+      expect(await reports.yearOptions()).toEqual([
+        `Financial Year ${label(year + 1)} (1 Jan ${year + 1} – 31 Dec ${year + 1})`,
+        `Financial Year ${yearLabel} (1 Jan ${year} – 31 Dec ${year})`,
+      ]);
+      await reports.yearPicker.selectOption(yearLabel);
+      await reports.tax
+        .getByText(
+          `Financial year ${yearLabel} (1 Jan ${year} – 31 Dec ${year})`,
+        )
+        .waitFor();
+      expect(await reports.taxLines()).toMatchObject({
+        "Income received (paid invoices)": "£95,000.00",
+      });
+      await reports.open(reports.sa103);
+      await reports.sa103.getByText(/SA103F — Self Employment, Full/).waitFor();
+      expect(await reports.sa103.locator(".report-notice").innerText()).toBe(
+        `This financial year runs 1 Jan ${year} – 31 Dec ${year}, not 6 April to 5 April. The return asks for the figures of each tax year, so these must be apportioned to the tax years (6 April – 5 April) they fall in.`,
+      );
+      expect(await reports.sa103.locator(".sa103-unfiled").innerText()).toBe(
+        `£9.99 of this year's expenses has no SA103 box ("Other (not in any box)") and is left out of these figures.`,
+      );
+      await reports.sa103
+        .getByText(/^Total income received in this financial year/)
         .waitFor();
     });
   });

@@ -21,10 +21,11 @@ export const brindleBin = process.env.BRINDLE_BIN
 /** Files of tests/data, the store documents shared with the C++ tests. */
 export const testDataDir = path.resolve(uiDir, "../tests/data");
 
-// Calendar days are local midnights: the program and the documents the
-// tests build agree on London time, whatever the machine's zone. Read when a
-// server starts, so a test may set variables first (the fake Google service).
-const serverEnv = () => ({ ...process.env, TZ: "Europe/London" });
+// Calendar days are midnights in the business's zone, London, whatever zone
+// the computer is set to: the server runs five hours behind London, so a day
+// read in the process's zone would show a day early. Read when a server
+// starts, so a test may set variables first (the fake Google service).
+const serverEnv = () => ({ ...process.env, TZ: "America/New_York" });
 
 const addressLine =
   /^Brindle is running at (http:\/\/127\.0\.0\.1:(\d+))\/\?token=(\S+)$/;

@@ -77,7 +77,7 @@ export interface InvoiceScreenView {
   /** The alert shown instead of the confirmation when the issue day's year is closed. */
   voidRefusal: string | null;
   deleteConfirmation: string;
-  /** Today as "yyyy-MM-dd", the Date Paid sheet's first value. */
+  /** Today as "yyyy-MM-dd", the first value of the Date Sent and Date Paid sheets. */
   today: string;
 }
 
@@ -132,8 +132,9 @@ export function markInvoicePrinted(id: string): Promise<void> {
   return request("POST", `${invoicePath(id)}/print`);
 }
 
-export function markInvoiceSent(id: string): Promise<void> {
-  return request("POST", `${invoicePath(id)}/sent`);
+/** `date` is "yyyy-MM-dd"; a refused check fails with code "invalid". */
+export function markInvoiceSent(id: string, date: string): Promise<void> {
+  return request("POST", `${invoicePath(id)}/sent`, { date });
 }
 
 /** `date` is "yyyy-MM-dd"; a refused check fails with code "invalid". */

@@ -108,7 +108,7 @@ export interface BillingDetail {
 }
 
 export interface TaxSummary {
-  /** "Tax year 2025/26 (6 Apr 2025 – 5 Apr 2026)" */
+  /** "Tax year 2025/26 (6 Apr 2025 – 5 Apr 2026)", or "Financial year …" for a year not starting 6 April. */
   caption: string;
   lines: { label: string; value: string; tone: "" | "paid" | "unpaid" }[];
 }
@@ -116,6 +116,14 @@ export interface TaxSummary {
 export interface Sa103Figures {
   /** Set when the year is closed: "Year closed on 7 Apr 2026"; the figures are the snapshot's. */
   closed: { notice: string } | null;
+  /** The section's first line: the form the figures are for (the full SA103F from £90,000 turnover). */
+  intro: string;
+  /** Box 9's explanation, naming a tax year or a financial year. */
+  turnoverExplain: string;
+  /** For a year that does not run 6 April to 5 April: the figures must be apportioned to tax years. */
+  yearNote: string | null;
+  /** How much of the year's expenses counts in no box ("Other (not in any box)"), or null. */
+  unfiledNote: string | null;
   turnover: string;
   boxes: { box: string; label: string; amount: string; active: boolean }[];
   totalExpenses: string;

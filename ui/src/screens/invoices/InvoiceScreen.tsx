@@ -16,7 +16,10 @@ import { useNavigate, useRoute } from "../../frame/navigation";
 import { paths } from "../../frame/paths";
 import { useInvoiceChange } from "./InvoiceLifecycleChange";
 import { InvoiceLifecycleConfirmSheet } from "./InvoiceLifecycleConfirmSheet";
-import { InvoiceLifecyclePaidSheet } from "./InvoiceLifecyclePaidSheet";
+import {
+  type DateSheetKind,
+  InvoiceLifecycleDateSheet,
+} from "./InvoiceLifecycleDateSheet";
 import { InvoiceScreenActionBar } from "./InvoiceScreenActionBar";
 import { InvoiceScreenIcon } from "./InvoiceScreenIcon";
 import { InvoiceScreenSections } from "./InvoiceScreenSections";
@@ -26,7 +29,7 @@ const notConnectedMessage =
   "Connect your Google account in Settings to send emails.";
 
 type Sheet =
-  | { kind: "paid"; error: string | undefined }
+  | { kind: DateSheetKind; error: string | undefined }
   | { kind: "confirm"; action: "void" | "delete"; text: string };
 
 /**
@@ -53,7 +56,7 @@ export function InvoiceScreen() {
 
   const startAction = (action: InvoiceAction) => {
     if (action === "markSent") {
-      void change.run(() => markInvoiceSent(id));
+      setSheet({ kind: "sent", error: undefined });
     } else if (action === "markPaid") {
       setSheet({ kind: "paid", error: undefined });
     } else if (action === "void") {
@@ -67,10 +70,14 @@ export function InvoiceScreen() {
     }
   };
 
-  const confirmPaid = async (date: string) => {
-    const failure = await change.run(() => markInvoicePaid(id, date), true);
+  const confirmDate = async (kind: DateSheetKind, date: string) => {
+    const move =
+      kind === "sent"
+        ? () => markInvoiceSent(id, date)
+        : () => markInvoicePaid(id, date);
+    const failure = await change.run(move, true);
     if (failure?.code === "invalid") {
-      setSheet({ kind: "paid", error: failure.message });
+      setSheet({ kind, error: failure.message });
       return;
     }
     setSheet(undefined);
@@ -163,14 +170,16 @@ export function InvoiceScreen() {
         />
       </footer>
 
-      {sheet?.kind === "paid" && (
-        <InvoiceLifecyclePaidSheet
+      {(sheet?.kind === "sent" || sheet?.kind === "paid") && (
+        <InvoiceLifecycleDateSheet
+          key={sheet.kind}
+          kind={sheet.kind}
           today={view.today}
           busy={change.busy}
           error={sheet.error}
-          onDateChange={() => setSheet({ kind: "paid", error: undefined })}
+          onDateChange={() => setSheet({ kind: sheet.kind, error: undefined })}
           onCancel={() => setSheet(undefined)}
-          onConfirm={(date) => void confirmPaid(date)}
+          onConfirm={(date) => void confirmDate(sheet.kind, date)}
         />
       )}
       {sheet?.kind === "confirm" && (

@@ -29,21 +29,20 @@ export function Sa103Section({
           </p>
         </div>
       )}
-      <p className="report-intro">
-        Figures for your Self Assessment tax return (SA103 — Self Employment,
-        Short). Based on cash accounting: income is counted when paid, not when
-        invoiced.
-      </p>
+      <p className="report-intro">{figures.intro}</p>
+      {figures.yearNote !== null && (
+        <div className="report-notice" role="note">
+          <Icon name="info" size={16} className="report-notice__icon" />
+          <p>{figures.yearNote}</p>
+        </div>
+      )}
 
       <h3 className="report-minor-heading">Income</h3>
       <div className="sa103-line sa103-line--turnover">
         <span className="sa103-box">9</span>
         <span className="sa103-line__text">
           <span className="sa103-line__label">Turnover</span>
-          <span className="sa103-line__explain">
-            Total income received in this tax year — based on payment date, not
-            invoice date (cash accounting)
-          </span>
+          <span className="sa103-line__explain">{figures.turnoverExplain}</span>
         </span>
         <span className="report-amount">{figures.turnover}</span>
       </div>
@@ -59,6 +58,9 @@ export function Sa103Section({
           <span className="report-amount">{box.amount}</span>
         </div>
       ))}
+      {figures.unfiledNote !== null && (
+        <p className="report-note sa103-unfiled">{figures.unfiledNote}</p>
+      )}
       <div className="sa103-line sa103-line--total">
         <span className="sa103-box">20</span>
         <span className="sa103-line__label">Total allowable expenses</span>

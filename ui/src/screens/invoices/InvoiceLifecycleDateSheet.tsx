@@ -1,11 +1,33 @@
 import { useId, useState } from "react";
 import { InvoiceLifecycleSheet } from "./InvoiceLifecycleSheet";
 
+/** The two sheets that ask for a day: "Date Sent" and "Date Paid". */
+export type DateSheetKind = "sent" | "paid";
+
+const texts: Record<
+  DateSheetKind,
+  { title: string; question: string; confirm: string; className: string }
+> = {
+  sent: {
+    title: "Date Sent",
+    question: "When was the invoice sent?",
+    confirm: "Confirm Sent",
+    className: "invoice-button--sent",
+  },
+  paid: {
+    title: "Date Paid",
+    question: "When was payment received?",
+    confirm: "Confirm Paid",
+    className: "invoice-button--paid",
+  },
+};
+
 /**
- * "Date Paid": the day payment arrived, today to begin with. The server
- * checks it; a refused check comes back as `error`.
+ * The day an invoice was sent or paid, today to begin with. The server checks
+ * it; a refused check comes back as `error`.
  */
-export function InvoiceLifecyclePaidSheet({
+export function InvoiceLifecycleDateSheet({
+  kind,
   today,
   busy,
   error,
@@ -13,6 +35,7 @@ export function InvoiceLifecyclePaidSheet({
   onCancel,
   onConfirm,
 }: {
+  kind: DateSheetKind;
   today: string;
   busy: boolean;
   error: string | undefined;
@@ -22,13 +45,14 @@ export function InvoiceLifecyclePaidSheet({
 }) {
   const [date, setDate] = useState(today);
   const titleId = useId();
+  const text = texts[kind];
 
   return (
-    <InvoiceLifecycleSheet label="Date Paid" closeOnOutside onClose={onCancel}>
+    <InvoiceLifecycleSheet label={text.title} closeOnOutside onClose={onCancel}>
       <h2 id={titleId} className="invoice-sheet__title">
-        Date Paid
+        {text.title}
       </h2>
-      <p className="invoice-sheet__text">When was payment received?</p>
+      <p className="invoice-sheet__text">{text.question}</p>
       <input
         type="date"
         className="field__control invoice-sheet__date"
@@ -51,11 +75,11 @@ export function InvoiceLifecyclePaidSheet({
         </button>
         <button
           type="button"
-          className="button invoice-button--paid"
+          className={`button ${text.className}`}
           disabled={date === "" || busy}
           onClick={() => onConfirm(date)}
         >
-          Confirm Paid
+          {text.confirm}
         </button>
       </div>
     </InvoiceLifecycleSheet>
