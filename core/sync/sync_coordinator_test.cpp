@@ -36,6 +36,13 @@ const std::string restore_six = R"({"type":"restore","backupNumber":6,"date":"1 
 // One installation: its data directory, store, preferences, audit log, lease, scheduler, job board and
 // coordinator, on the test's clock, ticker and Drive.
 class Device {
+    // Before what calls them: the job board's threads still publish the end of a job that a test saw
+    // end, until the board stops.
+    std::mutex m_mutex;
+    std::condition_variable m_job_changed;
+    std::vector<SyncStatus> m_statuses; // each change of the status published
+    SyncStatus m_last_status = SyncStatus::idle;
+
   public:
     Device(FakeDrive& drive, FixedClock& clock, ManualTicker& ticker, std::filesystem::path data_directory,
            std::string label, const std::string& id)
@@ -115,10 +122,6 @@ class Device {
     std::unique_ptr<SyncCoordinator> coordinator;
 
   private:
-    std::mutex m_mutex;
-    std::condition_variable m_job_changed;
-    std::vector<SyncStatus> m_statuses; // each change of the status published
-    SyncStatus m_last_status = SyncStatus::idle;
     int m_feed = 0;
 };
 
