@@ -24,6 +24,7 @@ constexpr std::array action_looks{
     ActionLook{audit_action::restore_completed, "Restore completed", "restore"},
     ActionLook{audit_action::sync_pushed, "Sync pushed", "sync"},
     ActionLook{audit_action::sync_pulled, "Sync pulled", "sync"},
+    ActionLook{audit_action::sync_local_copy_kept, "Unsynced changes kept", "created"},
     ActionLook{audit_action::backup_saved_to_file, "Backed up to file", "created"},
     ActionLook{audit_action::restore_from_file, "Restored from file", "restore"},
     ActionLook{audit_action::daily_copy_saved, "Daily copy saved", "created"},

@@ -16,6 +16,7 @@ inline constexpr std::string_view restore_started = "restore.started";
 inline constexpr std::string_view restore_completed = "restore.completed";
 inline constexpr std::string_view sync_pushed = "sync.pushed";
 inline constexpr std::string_view sync_pulled = "sync.pulled";
+inline constexpr std::string_view sync_local_copy_kept = "sync.localCopyKept";
 // Local copies that need no Google account.
 inline constexpr std::string_view backup_saved_to_file = "backup.savedToFile";
 inline constexpr std::string_view restore_from_file = "restore.fromFile";
