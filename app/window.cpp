@@ -16,7 +16,9 @@ int open_window(const WindowRequest& request) {
     auto lock = lock_data_directory(request.data_directory);
     std::signal(SIGPIPE, SIG_IGN);
     SystemClock clock;
-    BrindleServer server(server_options(request.data_directory, request.port), clock);
+    ServerOptions options = server_options(request.data_directory, request.port);
+    options.device_label = "Desktop";
+    BrindleServer server(std::move(options), clock);
     // The store opens and the server binds while the window system starts.
     auto starting = std::async(std::launch::async, [&] { start_server(server); });
     std::optional<DesktopHost> host;
@@ -29,6 +31,11 @@ int open_window(const WindowRequest& request) {
     starting.get();
 
     std::thread serving([&] { server.run(); });
+    // A window put away (minimised, hidden) pushes what changed, so another device sees it.
+    auto put_away = host->visibility().subscribe([&server](WindowVisibility visibility) {
+        if (visibility != WindowVisibility::shown)
+            server.window_hidden();
+    });
     try {
         host->run(server.address());
     } catch (...) {
@@ -36,6 +43,7 @@ int open_window(const WindowRequest& request) {
         serving.join();
         throw;
     }
+    put_away.reset();
     server.stop();
     serving.join();
     return 0;

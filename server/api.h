@@ -21,6 +21,7 @@ class AuditLog;
 class Scheduler;
 class JobBoard;
 class GoogleServices;
+class SyncCoordinator;
 struct Api;
 
 // What every route may use.
@@ -33,6 +34,7 @@ struct ApiContext {
     Scheduler& scheduler;   // short timed work of the server
     JobBoard& jobs;         // long operations the page follows
     GoogleServices& google; // the one transport, configuration and sign-in state of the server
+    SyncCoordinator* sync;  // nullptr while the server has no Drive to sync through
 };
 
 // Declares the routes of the API. Each resource adds its own in server/routes/<resource>.cpp.
@@ -127,6 +129,7 @@ void add_csv_export_routes(RouteTable& routes, ApiContext& context);
 void add_audit_routes(RouteTable& routes, AuditLog& audit);
 void add_backup_routes(RouteTable& routes, ApiContext& context, AuditLog& audit);
 void add_upgrade_routes(RouteTable& routes, ApiContext& context);
+void add_sync_routes(RouteTable& routes, ApiContext& context);
 void add_job_routes(RouteTable& routes, ApiContext& context);
 
 } // namespace brindle

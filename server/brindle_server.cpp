@@ -9,12 +9,14 @@
 #include "core/store/data_directory.h"
 #include "core/store/preferences.h"
 #include "core/sync/edit_lease.h"
+#include "core/sync/sync_coordinator.h"
 #include "server/access_guard.h"
 #include "server/api.h"
 #include "server/assets.h"
 #include "server/event_hub.h"
 #include "server/job_events.h"
 #include "server/routes/frame.h"
+#include "server/routes/sync.h"
 #include "server/store_host.h"
 #include "server/store_safety.h"
 
@@ -80,6 +82,11 @@ http::Limits request_limits() {
 
 constexpr std::chrono::seconds lease_sweep_interval{15};
 
+// The Drive that sync goes through: the options' own (tests), else none until the Drive client exists.
+std::shared_ptr<SyncDrive> sync_drive(const ServerOptions& options) {
+    return options.sync_drive;
+}
+
 } // namespace
 
 struct BrindleServer::Impl {
@@ -87,6 +94,8 @@ struct BrindleServer::Impl {
         : options(std::move(server_options)), preferences(preferences_file(this->options.data_directory)),
           stores(store_file(this->options.data_directory), clock,
                  [this](const Change& change) {
+                     if (sync)
+                         sync->store_changed(change);
                      if (change.store_replaced)
                          events.publish({"replaced", "{}"});
                      else
@@ -95,11 +104,25 @@ struct BrindleServer::Impl {
           lease(clock, this->options.lease_provider),
           google(google_transport(this->options), google_config(),
                  [this](std::function<void()> task) { scheduler.post(std::move(task)); }),
-          context{stores, events, preferences, lease, options.make_receipt_image, scheduler, jobs, google},
+          context{stores,    events, preferences, lease,  options.make_receipt_image,
+                  scheduler, jobs,   google,      nullptr},
           audit(audit_store_file(this->options.data_directory), clock),
           safety(this->options.data_directory, preferences, audit, clock, scheduler) {
+        if (auto drive = sync_drive(options)) {
+            sync = std::make_unique<SyncCoordinator>(
+                SyncCoordinator::Services{*drive, [this]() -> Store& { return stores.store(); }, preferences,
+                                          audit, lease, scheduler, ticker, jobs, clock,
+                                          options.data_directory},
+                options.device_label, [this](const SyncState& state) { events.publish(sync_event(state)); });
+            drive_in_use = std::move(drive);
+            context.sync = sync.get();
+            if (!options.lease_provider)
+                lease.set_provider(sync.get());
+            stores.when_opened([this] { sync->start(); });
+        }
         events.replay([this] {
             std::vector<EventHub::Event> replay;
+            replay.push_back(sync ? sync_event(sync->state()) : no_sync_event());
             for (const auto& state : jobs.current())
                 replay.push_back(job_event(state));
             return replay;
@@ -144,6 +167,8 @@ struct BrindleServer::Impl {
     SteadyTicker ticker;
     Scheduler scheduler{ticker};
     JobBoard jobs{[this](const JobState& state) { events.publish(job_event(state)); }};
+    std::shared_ptr<SyncDrive> drive_in_use;
+    std::unique_ptr<SyncCoordinator> sync; // none without a Drive to sync through
     http::Server http{request_limits()};
     std::unique_ptr<AccessGuard> guard;
     int port = 0;
@@ -202,6 +227,7 @@ int BrindleServer::start() {
     add_audit_routes(routes, impl.audit);
     add_backup_routes(routes, impl.context, impl.audit);
     add_upgrade_routes(routes, impl.context);
+    add_sync_routes(routes, impl.context);
     add_job_routes(routes, impl.context);
 
     auto unknown = [](const http::Request&) { return server_error(404); };
@@ -220,7 +246,14 @@ void BrindleServer::run() {
 }
 
 // Long-lived work ends before what it uses goes.
+void BrindleServer::window_hidden() {
+    if (m_impl->sync)
+        m_impl->sync->window_hidden();
+}
+
 void BrindleServer::stop() {
+    if (m_impl->sync)
+        m_impl->sync->stop();
     m_impl->jobs.stop();
     m_impl->scheduler.stop();
     m_impl->safety.stop();

@@ -11,6 +11,7 @@ namespace brindle {
 
 class LeaseProvider;
 class HttpTransport;
+class SyncDrive;
 
 struct ServerOptions {
     std::filesystem::path data_directory;
@@ -22,6 +23,10 @@ struct ServerOptions {
     LeaseProvider* lease_provider = nullptr;
     // Every request to Google goes through this; nullptr: a CurlTransport.
     std::shared_ptr<HttpTransport> google_transport = nullptr;
+    // How this device is named in the sync file: "Desktop" in the window, "Web" when served to a browser.
+    std::string device_label = "Web";
+    // Drive for sync between devices; nullptr: Drive through the Google services. Tests give their own.
+    std::shared_ptr<SyncDrive> sync_drive = nullptr;
 };
 
 // The local server: the API, the event stream and the interface, on 127.0.0.1 only.
@@ -36,6 +41,8 @@ class BrindleServer {
     std::string address() const;
     // Serves until stop().
     void run();
+    // The window was hidden (minimised, or another desktop shown): unsynced changes are pushed.
+    void window_hidden();
     void stop();
 
   private:

@@ -17,7 +17,21 @@ void StoreHost::expect_open() {
     m_opening = true;
 }
 
+void StoreHost::when_opened(std::function<void()> action) {
+    std::lock_guard lock(m_mutex);
+    m_when_opened = std::move(action);
+}
+
 std::optional<std::string> StoreHost::open() {
+    std::function<void()> when_opened;
+    auto failure = open_once(when_opened);
+    // Outside the lock: what it starts asks for the store.
+    if (when_opened)
+        when_opened();
+    return failure;
+}
+
+std::optional<std::string> StoreHost::open_once(std::function<void()>& when_opened) {
     std::lock_guard lock(m_mutex);
     struct Opened {
         StoreHost& host;
@@ -42,6 +56,7 @@ std::optional<std::string> StoreHost::open() {
         });
         m_store = std::move(store);
         m_failure.clear();
+        when_opened = m_when_opened;
         return std::nullopt;
     } catch (const Failure& failure) {
         m_failure = failure.what();

@@ -21,6 +21,8 @@ class StoreHost {
 
     // Opens and seeds the store unless it is open. Answers the failure text when it cannot.
     std::optional<std::string> open();
+    // Runs `action` each time open() has opened the store, on the thread that opened it.
+    void when_opened(std::function<void()> action);
     // Says that another thread is about to open the store (an upgrade): until its open() ends, store()
     // waits for it rather than failing.
     void expect_open();
@@ -28,9 +30,12 @@ class StoreHost {
     Store& store();
 
   private:
+    std::optional<std::string> open_once(std::function<void()>& when_opened);
+
     std::filesystem::path m_file;
     const Clock& m_clock;
     std::function<void(const Change&)> m_on_change;
+    std::function<void()> m_when_opened;
     std::mutex m_mutex;
     std::condition_variable m_opened;
     bool m_opening = false;
