@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <netinet/in.h>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <sys/socket.h>
@@ -108,12 +109,22 @@ GoogleConfig FakeGoogleService::config() const {
 Json FakeGoogleService::control(const std::string& name, const Json& body) {
     HttpRequest request;
     request.url = m_base_url + "/_fake/" + name;
-    if (name != "requests" && name != "tokens") {
+    static const std::set<std::string> reads = {"requests", "tokens", "drive/files", "drive/sessions"};
+    if (!reads.contains(name)) {
         request.method = "POST";
         request.headers = {{"Content-Type", "application/json"}};
         request.body = body.dump();
     }
     return Json::parse(m_transport.send(request).body);
+}
+
+std::string FakeGoogleService::drive_content(const std::string& id) {
+    HttpRequest request;
+    request.url = m_base_url + "/_fake/drive/content?id=" + form_encode(id);
+    HttpResponse response = m_transport.send(request);
+    if (!response.ok())
+        throw std::runtime_error("the fake Drive has no file " + id);
+    return response.body;
 }
 
 std::string FakeGoogleService::authorize(const std::string& authorization_url) {

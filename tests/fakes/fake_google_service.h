@@ -21,9 +21,15 @@ class FakeGoogleService {
     // A configuration with every service at the fake, two registered test clients and short timeouts.
     GoogleConfig config() const;
 
-    // The control paths: POST /_fake/NAME with a JSON body, or GET for "requests" and "tokens".
+    // The control paths: POST /_fake/NAME with a JSON body, or GET for those that only read
+    // ("requests", "tokens", "drive/files", "drive/sessions").
     Json control(const std::string& name, const Json& body = Json::object());
     Json requests() { return control("requests"); }
+    // An access token with every scope, as a finished sign-in leaves.
+    std::string grant_access_token() { return control("grant")["access_token"]; }
+    // Every file Drive keeps, as Drive describes them with fields=*, and one file's content.
+    Json drive_files() { return control("drive/files"); }
+    std::string drive_content(const std::string& id);
     // Forgets every code, token, request, failure and setting, then registers the two test clients.
     void reset();
     void fail(const Json& failure) { control("fail", failure); }
