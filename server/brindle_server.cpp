@@ -5,7 +5,10 @@
 #include "core/base/log.h"
 #include "core/base/scheduler.h"
 #include "core/base/uuid.h"
+#include "core/google/drive_client.h"
+#include "core/google/google_account.h"
 #include "core/google/google_services.h"
+#include "core/google/token_vault.h"
 #include "core/store/data_directory.h"
 #include "core/store/preferences.h"
 #include "core/sync/edit_lease.h"
@@ -82,9 +85,17 @@ http::Limits request_limits() {
 
 constexpr std::chrono::seconds lease_sweep_interval{15};
 
-// The Drive that sync goes through: the options' own (tests), else none until the Drive client exists.
-std::shared_ptr<SyncDrive> sync_drive(const ServerOptions& options) {
-    return options.sync_drive;
+// The Drive that sync goes through: the options' own (tests), else Drive itself with the connected
+// account's token, asked afresh for each request.
+std::shared_ptr<SyncDrive> sync_drive(const ServerOptions& options, GoogleServices& google,
+                                      StoreHost& stores) {
+    if (options.sync_drive)
+        return options.sync_drive;
+    return std::make_shared<DriveClient>(google.shared_transport(), google.config(), [&google, &stores] {
+        Store& store = stores.store();
+        SecretServiceVault vault(store.file().parent_path());
+        return GoogleAccount(google, store, vault).require_access_token();
+    });
 }
 
 } // namespace
@@ -108,7 +119,7 @@ struct BrindleServer::Impl {
                   scheduler, jobs,   google,      nullptr},
           audit(audit_store_file(this->options.data_directory), clock),
           safety(this->options.data_directory, preferences, audit, clock, scheduler) {
-        if (auto drive = sync_drive(options)) {
+        if (auto drive = sync_drive(options, google, stores)) {
             sync = std::make_unique<SyncCoordinator>(
                 SyncCoordinator::Services{*drive, [this]() -> Store& { return stores.store(); }, preferences,
                                           audit, lease, scheduler, ticker, jobs, clock,
