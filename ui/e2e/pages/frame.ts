@@ -10,6 +10,10 @@ export class FramePage {
   readonly activeTab: Locator;
   readonly screenHeading: Locator;
   readonly upgradeOverlay: Locator;
+  readonly syncStrip: Locator;
+  readonly changesBanner: Locator;
+  readonly syncFailure: Locator;
+  readonly keptCopyBanner: Locator;
 
   constructor(page: Page) {
     this.page = page;
@@ -20,6 +24,14 @@ export class FramePage {
     this.activeTab = this.tabBar.locator('[aria-current="page"]');
     this.screenHeading = page.locator("main h1");
     this.upgradeOverlay = page.locator("#upgrade-overlay");
+    this.syncStrip = page.locator(".sync-strip");
+    this.changesBanner = page.getByRole("region", {
+      name: "Changes from another device",
+    });
+    this.syncFailure = page.getByRole("region", { name: "Sync failed" });
+    this.keptCopyBanner = page.getByRole("region", {
+      name: "A copy of this device's changes was kept",
+    });
   }
 
   tab(label: string): Locator {

@@ -50,6 +50,8 @@ type Method = "GET" | "POST" | "PUT" | "DELETE";
 export interface RequestOptions {
   /** Sent beside the JSON headers, e.g. an editor's lease ticket. */
   headers?: Readonly<Record<string, string>>;
+  /** Lets the request outlive the page, for a report sent as the page goes away. */
+  keepalive?: boolean;
 }
 
 export async function request<T>(
@@ -68,6 +70,7 @@ export async function request<T>(
       ...(hasBody ? { "Content-Type": "application/json" } : {}),
     },
     body: hasBody ? JSON.stringify(body ?? {}) : undefined,
+    keepalive: options.keepalive,
   };
   return send<T>(path, init);
 }

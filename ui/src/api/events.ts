@@ -1,8 +1,9 @@
 // The page's one connection to the server's event stream. Screens subscribe
 // to the tables they show; a "replaced" event (the whole store was replaced)
 // or "refresh" (the stream fell far behind and its events were dropped) has
-// every subscriber fetch again, and "job" events carry the state of long
-// operations to the job store.
+// every subscriber fetch again, "job" events carry the state of long
+// operations to the job store, and "sync" events the state of multi-device
+// sync to the sync store.
 
 /** The part of EventSource the feed uses. */
 export interface EventStream extends EventTarget {
@@ -65,6 +66,7 @@ export class ChangeFeed {
   private readonly subscribers = new Set<Subscriber>();
   private readonly replacedListeners = new Set<() => void>();
   private readonly jobListeners = new Set<(data: unknown) => void>();
+  private readonly syncListeners = new Set<(data: unknown) => void>();
   private readonly statusListeners = new Set<(status: StreamStatus) => void>();
   private readonly connect: () => EventStream;
   private readonly reconnectDelayMs: number;
@@ -107,6 +109,10 @@ export class ChangeFeed {
       const data = readJson(event);
       for (const listener of [...this.jobListeners]) listener(data);
     });
+    stream.addEventListener("sync", (event) => {
+      const data = readJson(event);
+      for (const listener of [...this.syncListeners]) listener(data);
+    });
     stream.addEventListener("error", () => {
       this.tellStatus("down");
       // The browser retries by itself unless the server refused the stream.
@@ -135,6 +141,11 @@ export class ChangeFeed {
   /** Calls `listener` with the data of every "job" event, read as JSON (undefined when it is not). */
   onJob(listener: (data: unknown) => void): () => void {
     return listenersOf(this.jobListeners, listener);
+  }
+
+  /** Calls `listener` with the data of every "sync" event, read as JSON (undefined when it is not). */
+  onSync(listener: (data: unknown) => void): () => void {
+    return listenersOf(this.syncListeners, listener);
   }
 
   /** Calls `listener` whenever the stream connects or drops, or may have left events out. */

@@ -37,7 +37,8 @@ export type IconName =
   | "alert"
   | "uploadInset"
   | "downloadInset"
-  | "table";
+  | "table"
+  | "sync";
 
 // Outline drawings on a 24-unit grid with round strokes in the text colour,
 // like the tab icons, so they sit together on one screen.
@@ -230,6 +231,15 @@ const drawings: Record<IconName, ReactNode> = {
     <>
       <rect x="4" y="4" width="16" height="16" rx="2" />
       <path d="M4 9.5h16M4 14.75h16M10 9.5V20" />
+    </>
+  ),
+  // Two arrows chasing each other round a circle: data going both ways.
+  sync: (
+    <>
+      <path d="M4.5 10.5A7.5 7.5 0 0 1 18 7.5" />
+      <path d="M18.5 3.5v4.25h-4.25" />
+      <path d="M19.5 13.5A7.5 7.5 0 0 1 6 16.5" />
+      <path d="M5.5 20.5v-4.25h4.25" />
     </>
   ),
 };

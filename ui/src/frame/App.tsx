@@ -5,6 +5,7 @@ import { preloadScreens } from "./lazyScreen";
 import { RoutedScreen } from "./RoutedScreen";
 import { RouterProvider } from "./RouterProvider";
 import { Splash } from "./Splash";
+import { useHiddenReport } from "./useHiddenReport";
 
 const screenPreloadDelayMs = 500;
 
@@ -12,6 +13,7 @@ export function App({ frame }: { frame: FrameView }) {
   useEffect(() => {
     changeFeed.start();
   }, []);
+  useHiddenReport();
 
   // Once the first screen is up, the other screens' code is fetched ahead of
   // need, so moving to one does not wait for it.

@@ -2,12 +2,19 @@ import { type ReactNode, useEffect, useRef } from "react";
 import type { FrameView } from "../api/frame";
 import { BannerArea } from "./BannerArea";
 import { Header } from "./Header";
+import { KeptCopyBanner } from "./KeptCopyBanner";
 import { RunningJobs } from "./RunningJobs";
 import { useNavigation } from "./navigation";
+import { SyncBanner } from "./SyncBanner";
+import { SyncStrip } from "./SyncStrip";
 import { TabBar } from "./TabBar";
 import "./Frame.css";
 
-/** Header, running work, the routed screen (the only part that scrolls), tab bar and banners. */
+/**
+ * Header, sync strip, running work, the routed screen (the only part that
+ * scrolls), tab bar and banners. The banners' dismissals live as long as the
+ * frame: a full-window screen and back shows them again.
+ */
 export function Frame({
   frame,
   children,
@@ -25,12 +32,16 @@ export function Frame({
   return (
     <div className="frame">
       <Header initial={frame} />
+      <SyncStrip />
       <RunningJobs />
       <main ref={screenRef} className="frame__screen">
         {children}
       </main>
       <TabBar />
-      <BannerArea />
+      <BannerArea>
+        <SyncBanner />
+        <KeptCopyBanner />
+      </BannerArea>
     </div>
   );
 }

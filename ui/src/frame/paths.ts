@@ -59,7 +59,9 @@ export const paths = {
   newExpense: () => "/expenses/new",
   editExpense: (id: string) => `/expenses/${segment(id)}/edit`,
   expenseHistory: () => "/expenses/history",
-  settings: () => "/settings",
+  /** `section` "data" scrolls to the Data section. */
+  settings: (section?: "data") =>
+    section === undefined ? "/settings" : `/settings?section=${section}`,
   companyProfile: () => "/settings/company",
   about: () => "/settings/about",
   connections: () => "/settings/connections",

@@ -5,6 +5,7 @@ import {
   googleTables,
 } from "../../api/google";
 import { useLiveView } from "../../api/liveView";
+import { getSync, useSync } from "../../api/sync";
 import { BackLink } from "../../components/BackLink";
 import { Icon } from "../../components/Icon";
 import { paths } from "../../frame/paths";
@@ -21,6 +22,16 @@ export function ConnectionsScreen() {
   const [connecting, setConnecting] = useState(false);
   const [connectError, setConnectError] = useState<string>();
   const connected = status?.connected === true;
+  // The line is the server's; it is asked again whenever the sync state moves on.
+  const syncState = useSync()?.state;
+  const { data: sync } = useLiveView(getSync, googleTables, {
+    query: JSON.stringify(syncState ?? null),
+  });
+  const syncLine = connected ? sync?.line : undefined;
+  const syncError =
+    connected && syncState?.status === "error"
+      ? syncState.error || "Sync failed"
+      : undefined;
 
   const connect = () => {
     setConnectError(undefined);
@@ -83,6 +94,16 @@ export function ConnectionsScreen() {
               />
             )}
           </div>
+          {(syncLine !== undefined || syncError !== undefined) && (
+            <div className="connections-row connections-sync">
+              {syncLine !== undefined && (
+                <p className="connections-sync__line">{syncLine}</p>
+              )}
+              {syncError !== undefined && (
+                <p className="connections-sync__error">{syncError}</p>
+              )}
+            </div>
+          )}
           {connectError !== undefined && (
             <div className="connections-row connections-error" role="alert">
               <Icon name="alert" size={16} strokeWidth={2} />

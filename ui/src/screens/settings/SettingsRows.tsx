@@ -7,17 +7,24 @@ export function SettingsSection({
   title,
   tone,
   note,
+  anchor,
   children,
 }: {
   title: string;
   tone?: "danger";
   note?: ReactNode;
+  /** The section's element id, for a link that scrolls to it. */
+  anchor?: string;
   children: ReactNode;
 }) {
   const id = useId();
   const toneClass = tone === undefined ? "" : ` settings-section--${tone}`;
   return (
-    <section className={`settings-section${toneClass}`} aria-labelledby={id}>
+    <section
+      id={anchor}
+      className={`settings-section${toneClass}`}
+      aria-labelledby={id}
+    >
       <h2 id={id} className="settings-section__title">
         {title}
       </h2>

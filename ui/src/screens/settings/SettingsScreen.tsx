@@ -1,10 +1,10 @@
-import { useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { useLiveView } from "../../api/liveView";
 import { CsvExportRows } from "../../components/CsvExportRows";
 import { getSettings, loadDemoData, resetDatabase } from "../../api/settings";
 import { ScreenLayout } from "../../components/ScreenLayout";
 import { ViewError } from "../../components/ViewError";
-import { useNavigate } from "../../frame/navigation";
+import { useNavigate, useRoute } from "../../frame/navigation";
 import { paths } from "../../frame/paths";
 import { BackupRows } from "./BackupRows";
 import { DemoDataDialog } from "./DemoDataDialog";
@@ -20,15 +20,27 @@ import "./Settings.css";
 
 type Dialog = "none" | "demo" | "reset";
 
+const dataAnchor = "settings-data";
+
 /**
  * The program-wide choices and the way into every administrative screen. The
  * two Danger Zone actions replace or erase the store behind a typed word, then
- * go to the dashboard.
+ * go to the dashboard. `section=data` scrolls to the Data section.
  */
 export function SettingsScreen() {
   const navigate = useNavigate();
+  const toData = useRoute().query.get("section") === "data";
   const live = useLiveView(getSettings, ["settings"]);
   const [dialog, setDialog] = useState<Dialog>("none");
+
+  // Once the preferences above it are drawn, so the section stays in place.
+  const loaded = live.data !== undefined || live.error !== undefined;
+  const scrolled = useRef(false);
+  useEffect(() => {
+    if (!toData || !loaded || scrolled.current) return;
+    scrolled.current = true;
+    document.getElementById(dataAnchor)?.scrollIntoView({ block: "start" });
+  }, [toData, loaded]);
 
   const finish = () => {
     setDialog("none");
@@ -79,6 +91,7 @@ export function SettingsScreen() {
 
         <SettingsSection
           title="Data"
+          anchor={dataAnchor}
           note={
             <p className="settings-note">
               Import and export clients, time entries, and mileage as CSV files.
