@@ -1,5 +1,7 @@
+#include "core/google/drive_client.h"
 #include "core/sync/testing/fake_drive.h"
 #include "server/testing/live_server.h"
+#include "tests/fakes/fake_google_service.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -36,6 +38,8 @@ class TwoDevices : public ::testing::Test {
             names.push_back(client["name"].get<std::string>());
         return names;
     }
+
+  public:
     // Background work ends on its own time; the bound only keeps a broken run from hanging.
     static bool eventually(const std::function<bool()>& done) {
         auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -46,6 +50,8 @@ class TwoDevices : public ::testing::Test {
         }
         return true;
     }
+
+  protected:
     static std::string ticket_from(const LiveServer& server, const char* expected) {
         Json answer = Json::parse(server.request("POST", "/api/lease/acquire").body);
         EXPECT_EQ(answer["result"], expected);
@@ -88,6 +94,49 @@ TEST_F(TwoDevices, TheFirstPushesTheSecondPullsAndTheLeaseKeepsThemApart) {
     auto pushed = drive->sync_file();
     ASSERT_TRUE(pushed);
     EXPECT_NE(pushed->content.find("Added under the lease"), std::string::npos);
+}
+
+// The same through Drive's own API, as the fake Google service speaks it: a store too large for one
+// request (Drive takes at most 5 MB so) goes up in pieces and comes down whole.
+TEST(TwoDevicesThroughDrive, AStoreLargerThanOneUploadSyncs) {
+    testing::FakeGoogleService google;
+    std::string token = google.grant_access_token();
+    std::string receipt = "data:image/jpeg;base64," + std::string(7 * 1024 * 1024, 'A');
+    auto device = [&](const std::string& label, bool with_receipt) {
+        return std::make_unique<LiveServer>(
+            [&](Store& store) {
+                store.put("connections", Json{{"id", "google"}, {"email", "me@example.test"}});
+                if (with_receipt)
+                    store.put("expenses", Json{{"id", "e1"},
+                                               {"date", instant_value(LiveServer::march_6_2025)},
+                                               {"description", "Printer"},
+                                               {"amountInPence", 12000},
+                                               {"category", "office"},
+                                               {"receiptDataUrl", receipt}});
+            },
+            [&](ServerOptions& options) {
+                options.sync_drive = std::make_shared<DriveClient>(
+                    std::make_shared<CurlTransport>(), google.config(), [token] { return token; });
+                options.device_label = label;
+            });
+    };
+    auto synced = [](const LiveServer& server) {
+        return !Json::parse(server.get("/api/sync").body)["lastSyncedAt"].is_null();
+    };
+
+    auto desktop = device("Desktop", true);
+    ASSERT_TRUE(TwoDevices::eventually([&] { return synced(*desktop); })) << desktop->get("/api/sync").body;
+    auto laptop = device("Web", false);
+    ASSERT_TRUE(TwoDevices::eventually([&] { return synced(*laptop); })) << laptop->get("/api/sync").body;
+    Json expense = Json::parse(laptop->get("/api/expenses/e1").body);
+    std::string pulled = expense["form"].value("receiptDataUrl", "");
+    EXPECT_EQ(pulled.size(), receipt.size());
+    EXPECT_TRUE(pulled == receipt); // not printed: megabytes
+
+    // One file in Drive: the sync file, sent in pieces.
+    Json files = google.drive_files();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0]["name"], "brindle-sync.json");
 }
 
 } // namespace brindle
