@@ -4,6 +4,7 @@
 
 #include "core/google/drive_client.h"
 #include "tests/fakes/fake_google_service.h"
+#include "tests/support/peak_memory.h"
 #include "tests/support/temporary_directory.h"
 
 #include <cstdlib>
@@ -15,23 +16,10 @@
 namespace brindle {
 namespace {
 
+using testing::peak_resident_bytes;
+using testing::reset_peak_resident_bytes;
+
 constexpr std::int64_t block_bytes = 1024 * 1024;
-
-// The peak resident size of this process, in bytes.
-std::int64_t peak_resident_bytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.starts_with("VmHWM:"))
-            return std::stoll(line.substr(6)) * 1024;
-    return 0;
-}
-
-// Makes the peak start again from the present size (Linux's clear_refs), so that what came before
-// does not count.
-void reset_peak_resident_bytes() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 // Block `index` of the content: the same random bytes, with the index at its start, so that a block
 // sent from the wrong place shows.
