@@ -1,6 +1,7 @@
 #include "host/loopback_capture.h"
 
 #include "core/base/failure.h"
+#include "core/base/file_descriptor.h"
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -24,28 +25,6 @@ namespace {
 constexpr std::size_t max_head = 32 * 1024;
 // Browsers open spare connections ahead of need; beyond this many idle ones the oldest is dropped.
 constexpr std::size_t max_connections = 8;
-
-class FileDescriptor {
-  public:
-    FileDescriptor() = default;
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    FileDescriptor(FileDescriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept {
-        reset(std::exchange(other.m_fd, -1));
-        return *this;
-    }
-    ~FileDescriptor() { reset(); }
-
-    int get() const { return m_fd; }
-    void reset(int fd = -1) {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-
-  private:
-    int m_fd = -1;
-};
 
 std::string system_error(const char* what) {
     return std::string(what) + ": " + std::strerror(errno);

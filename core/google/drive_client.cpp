@@ -1,6 +1,7 @@
 #include "core/google/drive_client.h"
 
 #include "core/base/failure.h"
+#include "core/base/file_descriptor.h"
 #include "core/store/value.h"
 
 #include <algorithm>
@@ -34,21 +35,6 @@ constexpr std::string_view delete_operation = "Drive delete";
 const char* const unreadable_file_message = "The file to send could not be read.";
 const char* const unsaved_download_message =
     "The download could not be saved. Check there is room on the disk.";
-
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-
-  private:
-    int m_fd;
-};
 
 std::string number_text(std::int64_t value) {
     char digits[24];

@@ -1,6 +1,7 @@
 #include "core/google/http_transport.h"
 
 #include "core/base/failure.h"
+#include "core/base/file_descriptor.h"
 #include "core/base/log.h"
 #include "core/base/text.h"
 
@@ -32,26 +33,6 @@ const char* const not_made_message = "The request to Google could not be made.";
 const char* const unreadable_body_message = "The file to send could not be read.";
 const char* const unsaved_answer_message =
     "The download could not be saved. Check there is room on the disk.";
-
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd = -1) : m_fd(fd) {}
-    ~FileDescriptor() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-    void reset(int fd) {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-
-  private:
-    int m_fd;
-};
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
