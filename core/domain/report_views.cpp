@@ -4,6 +4,7 @@
 #include "core/base/text.h"
 #include "core/domain/expense_categories.h"
 #include "core/domain/report_csv.h"
+#include "core/domain/sa103_rules.h"
 #include "core/format/calendar.h"
 #include "core/format/money.h"
 #include "core/store/record_members.h"
@@ -241,6 +242,35 @@ std::string sa103_intro(Money turnover) {
     return form + " Based on cash accounting: income is counted when paid, not when invoiced.";
 }
 
+// The simplified mileage allowance beside what the same miles are worth to clients; nothing without miles.
+// The entries of a closed year are locked, so their miles still match its snapshot.
+Json mileage_allowance_json(const ReportFigures& figures, const std::string& year_word) {
+    const TaxSummary& tax = figures.tax;
+    if (tax.miles <= 0)
+        return nullptr;
+    auto line = [](std::string label, std::string value, const char* box = "") {
+        return Json{{"label", std::move(label)}, {"value", std::move(value)}, {"box", box}};
+    };
+    return Json{
+        {"lines", Json::array({
+                      line("Business miles logged in this " + year_word, grouped_number(tax.miles)),
+                      line("Billing value of those miles (" + std::to_string(figures.mileage_rate_in_pence) +
+                               "p a mile)",
+                           format_money(tax.mileage_value)),
+                      line("Simplified mileage allowance you may claim",
+                           format_money(simplified_mileage_allowance(tax.miles)), "12"),
+                  })},
+        {"rate", "HMRC's simplified rate for cars and vans: " +
+                     std::to_string(simplified_mileage_first_rate) + "p a mile for the first " +
+                     grouped_number(simplified_mileage_threshold) + " business miles of the year, " +
+                     std::to_string(simplified_mileage_later_rate) + "p a mile after."},
+        {"note",
+         "It is claimed instead of the vehicle's actual costs (fuel, insurance, repairs, servicing), so "
+         "it is not in box 12 above: add it there only if you leave those costs out. It never "
+         "changes box 9: the miles billed to clients are income, counted in turnover when their "
+         "invoice is paid."}};
+}
+
 Json sa103_json(const ReportFigures& figures, const std::optional<ClosedYear>& closed, Instant now) {
     const YearSnapshot& shown = closed ? closed->snapshot : figures.sa103;
     bool tax_year = is_tax_year(figures.year);
@@ -286,6 +316,7 @@ Json sa103_json(const ReportFigures& figures, const std::optional<ClosedYear>& c
         {"boxes", std::move(boxes)},
         {"totalExpenses", format_money(shown.total_expenses)},
         {"net", net_json(shown.net_profit)},
+        {"mileage", mileage_allowance_json(figures, year_word)},
         {"closing", std::move(closing)}};
 }
 

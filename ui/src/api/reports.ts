@@ -129,6 +129,15 @@ export interface Sa103Figures {
   totalExpenses: string;
   /** Box 21 "Net profit", or box 22 "Net loss" with `loss` set and the amount's size. */
   net: { box: string; label: string; amount: string; loss: boolean };
+  /**
+   * HMRC's simplified mileage allowance for the year's business miles, beside
+   * their billing value (null without miles). `box` is "12" on the allowance.
+   */
+  mileage: {
+    lines: { label: string; value: string; box: string }[];
+    rate: string;
+    note: string;
+  } | null;
   closing: {
     /** "Close year 2024/25" */
     closeLabel: string;

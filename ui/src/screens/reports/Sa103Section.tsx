@@ -75,6 +75,25 @@ export function Sa103Section({
         <span className="report-amount">{figures.net.amount}</span>
       </div>
 
+      {figures.mileage !== null && (
+        <>
+          <h3 className="report-minor-heading">Simplified mileage</h3>
+          {figures.mileage.lines.map((line) => (
+            <div
+              key={line.label}
+              className={`sa103-line${line.box ? " sa103-line--allowance" : " sa103-line--plain"}`}
+            >
+              <span className="sa103-box">{line.box}</span>
+              <span className="sa103-line__label">{line.label}</span>
+              <span className="report-amount">{line.value}</span>
+            </div>
+          ))}
+          <p className="report-note sa103-mileage-note">
+            {figures.mileage.rate} {figures.mileage.note}
+          </p>
+        </>
+      )}
+
       <p className="report-note">
         <strong>Note on turnover:</strong> Box 9 uses cash accounting — it
         counts invoices by the date they were paid, not the date they were
