@@ -260,8 +260,16 @@ TEST_F(Reports, DetailRowsAndClients) {
 
 TEST_F(Reports, ScreenShowsLossAsBox22InRed) {
     Json view = reports_view(*store, clock.now(), {"2025/26", true, EntryRows::include});
-    EXPECT_EQ(view["sa103"]["net"],
-              (Json{{"box", "22"}, {"label", "Net loss"}, {"amount", "£123.45"}, {"loss", true}}));
+    // On the form: £100 turnover less £220 and £4 (£3.45 rounded up) is a loss of £124.
+    EXPECT_EQ(view["sa103"]["net"], (Json{{"box", "22"},
+                                          {"label", "Net loss"},
+                                          {"amount", "£123.45"},
+                                          {"loss", true},
+                                          {"wholePounds", "£124"}}));
+    EXPECT_EQ(view["sa103"]["turnoverWholePounds"], "£100");
+    EXPECT_EQ(view["sa103"]["boxes"][7]["wholePounds"], "£4");
+    EXPECT_EQ(view["sa103"]["boxes"][0]["wholePounds"], "£0");
+    EXPECT_EQ(view["sa103"]["totalExpensesWholePounds"], "£224");
     EXPECT_EQ(view["billingDetail"]["rows"][0]["quantity"], "1200 mi");
     EXPECT_EQ(view["billing"]["clients"][0]["lines"][0]["label"], "Miles: 1,200 @ 45p");
 

@@ -220,13 +220,19 @@ Json tax_json(const ReportFigures& figures) {
                           })}};
 }
 
-// Net profit is box 21 on the SA103S; a loss is box 22, shown as its size in red.
-Json net_json(Money net_profit) {
+// Net profit is box 21 on the SA103S; a loss is box 22, shown as its size in red. In whole pounds the
+// rounding can move a net of a few pence to the other box, which the form's figure then names.
+Json net_json(Money net_profit, Money whole_pounds) {
     bool loss = net_profit < 0;
+    bool whole_loss = whole_pounds < 0;
+    std::string whole_amount = format_whole_pounds(whole_loss ? -whole_pounds : whole_pounds);
     return Json{{"box", loss ? "22" : "21"},
                 {"label", loss ? "Net loss" : "Net profit"},
                 {"amount", format_money(loss ? -net_profit : net_profit)},
-                {"loss", loss}};
+                {"loss", loss},
+                {"wholePounds", whole_loss == loss
+                                    ? whole_amount
+                                    : whole_amount + (whole_loss ? " loss (box 22)" : " profit (box 21)")}};
 }
 
 // From this turnover the return wants the full self-employment pages, whose box numbers differ.
@@ -273,15 +279,20 @@ Json mileage_allowance_json(const ReportFigures& figures, const std::string& yea
 
 Json sa103_json(const ReportFigures& figures, const std::optional<ClosedYear>& closed, Instant now) {
     const YearSnapshot& shown = closed ? closed->snapshot : figures.sa103;
+    // Every box of the snapshot, a missing one as 0, before rounding.
+    YearSnapshot all_boxes = shown;
+    for (const auto& category : expense_categories)
+        all_boxes.expenses.try_emplace(category.box, 0);
+    YearSnapshot whole = in_whole_pounds(all_boxes);
     bool tax_year = is_tax_year(figures.year);
     std::string year_word = tax_year ? "tax year" : "financial year";
     Json boxes = Json::array();
     for (const auto& category : expense_categories) {
-        auto found = shown.expenses.find(category.box);
-        Money amount = found == shown.expenses.end() ? 0 : found->second;
+        Money amount = all_boxes.expenses.at(category.box);
         boxes.push_back(Json{{"box", std::to_string(category.box)},
                              {"label", category.label},
                              {"amount", format_money(amount)},
+                             {"wholePounds", format_whole_pounds(whole.expenses.at(category.box))},
                              {"active", amount > 0}});
     }
     const FinancialYear& year = figures.year;
@@ -312,10 +323,19 @@ Json sa103_json(const ReportFigures& figures, const std::optional<ClosedYear>& c
                                 " — based on payment date, not invoice date (cash accounting)"},
         {"yearNote", std::move(year_note)},
         {"unfiledNote", std::move(unfiled)},
+        {"columns", Json{{"amount", "Amount"}, {"wholePounds", "On the form"}}},
         {"turnover", format_money(shown.turnover)},
+        {"turnoverWholePounds", format_whole_pounds(whole.turnover)},
         {"boxes", std::move(boxes)},
         {"totalExpenses", format_money(shown.total_expenses)},
-        {"net", net_json(shown.net_profit)},
+        {"totalExpensesWholePounds", format_whole_pounds(whole.total_expenses)},
+        {"net", net_json(shown.net_profit, whole.net_profit)},
+        {"wholePoundsNote",
+         "The form takes whole pounds: turnover rounded down, each expense box rounded up, "
+         "and boxes 20 and " +
+             std::string(whole.net_profit < 0 ? "22" : "21") +
+             " worked out from the rounded boxes, so they can differ from the exact "
+             "figures by a pound or more."},
         {"mileage", mileage_allowance_json(figures, year_word)},
         {"closing", std::move(closing)}};
 }

@@ -177,7 +177,10 @@ describe("reports", () => {
       });
       await reports.billing.getByText("£90.00").first().waitFor();
       const net = page.getByTestId("sa103-net");
-      expect(await net.innerText()).toMatch(/^21\s+Net profit\s+£120\.00$/);
+      // The exact figure, then the whole pounds the form takes.
+      expect(await net.innerText()).toMatch(
+        /^21\s+Net profit\s+£120\.00\s+£120$/,
+      );
 
       await reports
         .button(reports.sa103, `Close year ${label(lastYear)}`)

@@ -124,11 +124,36 @@ export interface Sa103Figures {
   yearNote: string | null;
   /** How much of the year's expenses counts in no box ("Other (not in any box)"), or null. */
   unfiledNote: string | null;
+  /** The captions of the two amount columns: the exact figure and the form's whole pounds. */
+  columns: { amount: string; wholePounds: string };
   turnover: string;
-  boxes: { box: string; label: string; amount: string; active: boolean }[];
+  /** Rounded down to whole pounds: "£1,234". */
+  turnoverWholePounds: string;
+  boxes: {
+    box: string;
+    label: string;
+    amount: string;
+    /** Rounded up to whole pounds. */
+    wholePounds: string;
+    active: boolean;
+  }[];
   totalExpenses: string;
-  /** Box 21 "Net profit", or box 22 "Net loss" with `loss` set and the amount's size. */
-  net: { box: string; label: string; amount: string; loss: boolean };
+  /** The sum of the rounded boxes. */
+  totalExpensesWholePounds: string;
+  /**
+   * Box 21 "Net profit", or box 22 "Net loss" with `loss` set and the amount's
+   * size; `wholePounds` from the rounded figures (naming its box when rounding
+   * moved it to the other one).
+   */
+  net: {
+    box: string;
+    label: string;
+    amount: string;
+    loss: boolean;
+    wholePounds: string;
+  };
+  /** How the whole-pound column is rounded. */
+  wholePoundsNote: string;
   /**
    * HMRC's simplified mileage allowance for the year's business miles, beside
    * their billing value (null without miles). `box` is "12" on the allowance.
