@@ -3,6 +3,7 @@
 #include "core/base/failure.h"
 #include "core/base/text.h"
 #include "core/domain/expense_categories.h"
+#include "core/domain/quarterly_updates.h"
 #include "core/domain/report_csv.h"
 #include "core/domain/sa103_rules.h"
 #include "core/format/calendar.h"
@@ -396,7 +397,8 @@ Json reports_view(Store& store, Instant now, const ReportsRequest& request) {
                                           ? entry_table_json(figures, screen_style)
                                           : Json(nullptr)},
                     {"tax", tax_json(figures)},
-                    {"sa103", sa103_json(figures, closed, now)}};
+                    {"sa103", sa103_json(figures, closed, now)},
+                    {"quarterlyUpdates", has_quarterly_updates(*selected)}};
     });
 }
 

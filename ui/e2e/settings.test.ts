@@ -64,6 +64,7 @@ describe("settings", () => {
     expect(await settings.sectionTitles()).toEqual([
       "Company",
       "Mileage",
+      "Making Tax Digital",
       "Display",
       "Integrations",
       "App",
