@@ -16,10 +16,15 @@ namespace brindle {
 
 namespace {
 
+// Records stamped at any time from `from` up to (not including) `end`.
+std::vector<Condition> within(const std::string& member, Instant from, Instant end) {
+    return {Condition::at_least(member, instant_value(from)),
+            Condition::at_most(member, instant_value(end - 1))};
+}
+
 // Records stamped at any time of the last day are in the year.
 std::vector<Condition> within(const std::string& member, const FinancialYear& year) {
-    return {Condition::at_least(member, instant_value(year.from)),
-            Condition::at_most(member, instant_value(end_of_financial_year(year) - 1))};
+    return within(member, year.from, end_of_financial_year(year));
 }
 
 std::optional<Instant> earliest_date(Transaction& transaction, std::string_view table,
@@ -348,9 +353,13 @@ std::vector<std::string> month_keys(const FinancialYear& year) {
 }
 
 YearSnapshot sa103_figures(Transaction& transaction, const FinancialYear& year) {
+    return sa103_figures_between(transaction, year.from, end_of_financial_year(year));
+}
+
+YearSnapshot sa103_figures_between(Transaction& transaction, Instant from, Instant end) {
     YearSnapshot figures;
     Query paid;
-    paid.where = within("paidAt", year);
+    paid.where = within("paidAt", from, end);
     paid.where.insert(paid.where.begin(), Condition::equals("status", "paid"));
     paid.only = {"lineItems"};
     for (const auto& invoice : transaction.select("invoices", paid)) {
@@ -360,7 +369,7 @@ YearSnapshot sa103_figures(Transaction& transaction, const FinancialYear& year) 
     }
     for (const auto& category : expense_categories) {
         Query box;
-        box.where = within("date", year);
+        box.where = within("date", from, end);
         box.where.push_back(Condition::equals("category", category.box));
         Money amount = transaction.sum("expenses", "amountInPence", box);
         figures.expenses[category.box] = amount;

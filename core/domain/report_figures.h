@@ -129,5 +129,8 @@ ReportFigures report_figures(Transaction& transaction, const FinancialYear& year
 
 // The live Self Assessment figures alone (turnover, the nine boxes, their total, net profit).
 YearSnapshot sa103_figures(Transaction& transaction, const FinancialYear& year);
+// The same cash-basis figures of any span: invoices paid, and expenses dated, from `from` up to (not
+// including) `end`.
+YearSnapshot sa103_figures_between(Transaction& transaction, Instant from, Instant end);
 
 } // namespace brindle

@@ -260,8 +260,16 @@ TEST_F(Reports, DetailRowsAndClients) {
 
 TEST_F(Reports, ScreenShowsLossAsBox22InRed) {
     Json view = reports_view(*store, clock.now(), {"2025/26", true, EntryRows::include});
-    EXPECT_EQ(view["sa103"]["net"],
-              (Json{{"box", "22"}, {"label", "Net loss"}, {"amount", "£123.45"}, {"loss", true}}));
+    // On the form: £100 turnover less £220 and £4 (£3.45 rounded up) is a loss of £124.
+    EXPECT_EQ(view["sa103"]["net"], (Json{{"box", "22"},
+                                          {"label", "Net loss"},
+                                          {"amount", "£123.45"},
+                                          {"loss", true},
+                                          {"wholePounds", "£124"}}));
+    EXPECT_EQ(view["sa103"]["turnoverWholePounds"], "£100");
+    EXPECT_EQ(view["sa103"]["boxes"][7]["wholePounds"], "£4");
+    EXPECT_EQ(view["sa103"]["boxes"][0]["wholePounds"], "£0");
+    EXPECT_EQ(view["sa103"]["totalExpensesWholePounds"], "£224");
     EXPECT_EQ(view["billingDetail"]["rows"][0]["quantity"], "1200 mi");
     EXPECT_EQ(view["billing"]["clients"][0]["lines"][0]["label"], "Miles: 1,200 @ 45p");
 
@@ -276,6 +284,30 @@ TEST_F(Reports, ScreenShowsLossAsBox22InRed) {
     EXPECT_TRUE(view["invoiceDetail"].is_null());
     EXPECT_EQ(view["income"],
               reports_view(*store, clock.now(), {"2024/25", true, EntryRows::omit})["income"]);
+}
+
+// The allowance is HMRC's rate on the year's miles, beside what the same miles are billed at; box 12 and
+// box 9 stay as they were.
+TEST_F(Reports, MileageAllowanceBesideTheBillingValue) {
+    store->put("settings", Json{{"id", 1}, {"mileageRateInPence", 50}});
+    store->add(
+        "mileageEntries",
+        Json{{"id", "m2"}, {"clientId", "bee"}, {"date", instant_value(day(2026, 4, 5))}, {"miles", 9000}});
+    const Json sa103 = reports_view(*store, clock.now(), {"2025/26", true, EntryRows::omit})["sa103"];
+    const Json& lines = sa103["mileage"]["lines"];
+    EXPECT_EQ(lines[0],
+              (Json{{"label", "Business miles logged in this tax year"}, {"value", "10,200"}, {"box", ""}}));
+    EXPECT_EQ(
+        lines[1],
+        (Json{{"label", "Billing value of those miles (50p a mile)"}, {"value", "£5,100.00"}, {"box", ""}}));
+    // 10,000 at 45p and 200 at 25p.
+    EXPECT_EQ(lines[2], (Json{{"label", "Simplified mileage allowance you may claim"},
+                              {"value", "£4,550.00"},
+                              {"box", "12"}}));
+    EXPECT_EQ(sa103["boxes"][1]["amount"], "£220.00");
+    EXPECT_EQ(sa103["turnover"], "£100.00");
+    EXPECT_TRUE(
+        reports_view(*store, clock.now(), {"2024/25", true, EntryRows::omit})["sa103"]["mileage"].is_null());
 }
 
 TEST_F(Reports, YearsOffered) {

@@ -3,7 +3,9 @@
 #include "core/base/failure.h"
 #include "core/base/text.h"
 #include "core/domain/expense_categories.h"
+#include "core/domain/quarterly_updates.h"
 #include "core/domain/report_csv.h"
+#include "core/domain/sa103_rules.h"
 #include "core/format/calendar.h"
 #include "core/format/money.h"
 #include "core/store/record_members.h"
@@ -219,13 +221,19 @@ Json tax_json(const ReportFigures& figures) {
                           })}};
 }
 
-// Net profit is box 21 on the SA103S; a loss is box 22, shown as its size in red.
-Json net_json(Money net_profit) {
+// Net profit is box 21 on the SA103S; a loss is box 22, shown as its size in red. In whole pounds the
+// rounding can move a net of a few pence to the other box, which the form's figure then names.
+Json net_json(Money net_profit, Money whole_pounds) {
     bool loss = net_profit < 0;
+    bool whole_loss = whole_pounds < 0;
+    std::string whole_amount = format_whole_pounds(whole_loss ? -whole_pounds : whole_pounds);
     return Json{{"box", loss ? "22" : "21"},
                 {"label", loss ? "Net loss" : "Net profit"},
                 {"amount", format_money(loss ? -net_profit : net_profit)},
-                {"loss", loss}};
+                {"loss", loss},
+                {"wholePounds", whole_loss == loss
+                                    ? whole_amount
+                                    : whole_amount + (whole_loss ? " loss (box 22)" : " profit (box 21)")}};
 }
 
 // From this turnover the return wants the full self-employment pages, whose box numbers differ.
@@ -241,17 +249,51 @@ std::string sa103_intro(Money turnover) {
     return form + " Based on cash accounting: income is counted when paid, not when invoiced.";
 }
 
+// The simplified mileage allowance beside what the same miles are worth to clients; nothing without miles.
+// The entries of a closed year are locked, so their miles still match its snapshot.
+Json mileage_allowance_json(const ReportFigures& figures, const std::string& year_word) {
+    const TaxSummary& tax = figures.tax;
+    if (tax.miles <= 0)
+        return nullptr;
+    auto line = [](std::string label, std::string value, const char* box = "") {
+        return Json{{"label", std::move(label)}, {"value", std::move(value)}, {"box", box}};
+    };
+    return Json{
+        {"lines", Json::array({
+                      line("Business miles logged in this " + year_word, grouped_number(tax.miles)),
+                      line("Billing value of those miles (" + std::to_string(figures.mileage_rate_in_pence) +
+                               "p a mile)",
+                           format_money(tax.mileage_value)),
+                      line("Simplified mileage allowance you may claim",
+                           format_money(simplified_mileage_allowance(tax.miles)), "12"),
+                  })},
+        {"rate", "HMRC's simplified rate for cars and vans: " +
+                     std::to_string(simplified_mileage_first_rate) + "p a mile for the first " +
+                     grouped_number(simplified_mileage_threshold) + " business miles of the year, " +
+                     std::to_string(simplified_mileage_later_rate) + "p a mile after."},
+        {"note",
+         "It is claimed instead of the vehicle's actual costs (fuel, insurance, repairs, servicing), so "
+         "it is not in box 12 above: add it there only if you leave those costs out. It never "
+         "changes box 9: the miles billed to clients are income, counted in turnover when their "
+         "invoice is paid."}};
+}
+
 Json sa103_json(const ReportFigures& figures, const std::optional<ClosedYear>& closed, Instant now) {
     const YearSnapshot& shown = closed ? closed->snapshot : figures.sa103;
+    // Every box of the snapshot, a missing one as 0, before rounding.
+    YearSnapshot all_boxes = shown;
+    for (const auto& category : expense_categories)
+        all_boxes.expenses.try_emplace(category.box, 0);
+    YearSnapshot whole = in_whole_pounds(all_boxes);
     bool tax_year = is_tax_year(figures.year);
     std::string year_word = tax_year ? "tax year" : "financial year";
     Json boxes = Json::array();
     for (const auto& category : expense_categories) {
-        auto found = shown.expenses.find(category.box);
-        Money amount = found == shown.expenses.end() ? 0 : found->second;
+        Money amount = all_boxes.expenses.at(category.box);
         boxes.push_back(Json{{"box", std::to_string(category.box)},
                              {"label", category.label},
                              {"amount", format_money(amount)},
+                             {"wholePounds", format_whole_pounds(whole.expenses.at(category.box))},
                              {"active", amount > 0}});
     }
     const FinancialYear& year = figures.year;
@@ -282,10 +324,20 @@ Json sa103_json(const ReportFigures& figures, const std::optional<ClosedYear>& c
                                 " — based on payment date, not invoice date (cash accounting)"},
         {"yearNote", std::move(year_note)},
         {"unfiledNote", std::move(unfiled)},
+        {"columns", Json{{"amount", "Amount"}, {"wholePounds", "On the form"}}},
         {"turnover", format_money(shown.turnover)},
+        {"turnoverWholePounds", format_whole_pounds(whole.turnover)},
         {"boxes", std::move(boxes)},
         {"totalExpenses", format_money(shown.total_expenses)},
-        {"net", net_json(shown.net_profit)},
+        {"totalExpensesWholePounds", format_whole_pounds(whole.total_expenses)},
+        {"net", net_json(shown.net_profit, whole.net_profit)},
+        {"wholePoundsNote",
+         "The form takes whole pounds: turnover rounded down, each expense box rounded up, "
+         "and boxes 20 and " +
+             std::string(whole.net_profit < 0 ? "22" : "21") +
+             " worked out from the rounded boxes, so they can differ from the exact "
+             "figures by a pound or more."},
+        {"mileage", mileage_allowance_json(figures, year_word)},
         {"closing", std::move(closing)}};
 }
 
@@ -345,7 +397,8 @@ Json reports_view(Store& store, Instant now, const ReportsRequest& request) {
                                           ? entry_table_json(figures, screen_style)
                                           : Json(nullptr)},
                     {"tax", tax_json(figures)},
-                    {"sa103", sa103_json(figures, closed, now)}};
+                    {"sa103", sa103_json(figures, closed, now)},
+                    {"quarterlyUpdates", has_quarterly_updates(*selected)}};
     });
 }
 

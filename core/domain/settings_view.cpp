@@ -2,6 +2,7 @@
 
 #include "core/base/log.h"
 #include "core/domain/amount_limits.h"
+#include "core/domain/quarterly_updates.h"
 #include "core/format/time_zone.h"
 #include "core/store/record_members.h"
 #include "core/store/seeding.h"
@@ -18,6 +19,7 @@ Json settings_view(Store& store) {
         settings ? integer_member(*settings, "mileageRateInPence", default_mileage_rate_in_pence)
                  : default_mileage_rate_in_pence;
     view["detailedEntryStatus"] = settings ? boolean_member(*settings, "detailedEntryStatus") : false;
+    view["quarterlyPeriods"] = quarter_periods_settings_json(quarter_periods_setting(store));
     return view;
 }
 

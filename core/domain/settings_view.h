@@ -11,8 +11,8 @@ namespace brindle {
 
 class Store;
 
-// The stored settings the Settings screen edits: {"mileageRateInPence", "detailedEntryStatus"}; a store
-// without the row reads as 45 pence and off.
+// The stored settings the Settings screen edits: {"mileageRateInPence", "detailedEntryStatus",
+// "quarterlyPeriods"}; a store without the row reads as 45 pence, off and standard periods.
 Json settings_view(Store& store);
 
 // The mileage rate typed in "Rate per mile", read as the field does: blanks, then an optional sign and

@@ -1,3 +1,4 @@
+#include "core/domain/quarterly_updates.h"
 #include "core/domain/settings_view.h"
 #include "core/format/calendar.h"
 #include "core/store/seeding.h"
@@ -43,6 +44,28 @@ TEST(SettingsView, DefaultsWithoutRowAndFollowsSavedRate) {
     save_mileage_rate(*store, 40);
     EXPECT_EQ(settings_view(*store)["mileageRateInPence"], 40);
     EXPECT_EQ((*store->get("settings", 1))["mileageRateInPence"], 40);
+}
+
+TEST(SettingsView, QuarterlyPeriodsStandardUntilCalendarIsChosen) {
+    testing::TemporaryDirectory directory;
+    FixedClock clock{0};
+    auto store = Store::open(directory / "brindle.db", clock);
+    store->write({"settings"}, [](Transaction& t) { t.clear("settings"); });
+    Json view = settings_view(*store)["quarterlyPeriods"];
+    EXPECT_EQ(view["value"], "standard");
+    EXPECT_EQ(view["options"][0],
+              (Json{{"value", "standard"},
+                    {"label", "Standard"},
+                    {"periods", "6 Apr – 5 Jul, 6 Jul – 5 Oct, 6 Oct – 5 Jan, 6 Jan – 5 Apr"}}));
+    EXPECT_EQ(view["options"][1]["periods"],
+              "1 Apr – 30 Jun, 1 Jul – 30 Sep, 1 Oct – 31 Dec, 1 Jan – 31 Mar");
+
+    save_quarter_periods(*store, QuarterPeriods::calendar);
+    EXPECT_EQ((*store->get("settings", 1))["quarterlyPeriods"], "calendar");
+    EXPECT_EQ(settings_view(*store)["quarterlyPeriods"]["value"], "calendar");
+    // A word this version does not know reads as standard.
+    store->update("settings", 1, Json{{"quarterlyPeriods", "monthly"}});
+    EXPECT_EQ(settings_view(*store)["quarterlyPeriods"]["value"], "standard");
 }
 
 // The settings name the zone the stored days belong to; without one, or with one unknown, London.

@@ -46,6 +46,11 @@ std::string format_money(Money pence) {
            (cents.size() == 1 ? "0" : "") + cents;
 }
 
+std::string format_whole_pounds(Money pence) {
+    std::uint64_t magnitude = pence < 0 ? 0 - static_cast<std::uint64_t>(pence) : pence;
+    return std::string(pence < 0 ? "-" : "") + "£" + grouped(magnitude / 100);
+}
+
 std::optional<double> parse_leading_number(std::string_view text) {
     while (std::size_t length = white_space_at(text))
         text.remove_prefix(length);

@@ -16,6 +16,10 @@ double round_half_up(double value);
 // "£1,234.56"; negative amounts as "-£5.50".
 std::string format_money(Money pence);
 
+// The whole pounds of an amount, its pence left off: 123456 gives "£1,234", -500 gives "-£5". For
+// figures already rounded to whole pounds.
+std::string format_whole_pounds(Money pence);
+
 // The longest leading decimal number in `text`: blanks before it skipped, an optional sign, digits
 // with an optional point, an optional exponent; anything after it ignored. Nothing when the text does
 // not start with a number.

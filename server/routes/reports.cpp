@@ -1,4 +1,5 @@
 #include "core/audit/audit_view.h"
+#include "core/domain/quarterly_updates.h"
 #include "core/domain/report_views.h"
 #include "core/store/store.h"
 #include "server/api.h"
@@ -53,6 +54,12 @@ ReportLink link_in(const http::Request& request) {
 //                                                     link naming no year
 // GET  /api/reports/invoices.csv?year=&unpaid=        the Invoice Detail rows as "invoices-2025-26.csv"
 // GET  /api/reports/billing-detail.csv?year=          the Billing Detail rows as "billing-detail-2025-26.csv"
+// GET  /api/reports/quarterly?year=2026/27            the Quarterly updates section of a tax year from
+//                                                     2026/27 (the current one without `year`); keeps
+//                                                     what each ended quarter shows on this device
+// POST /api/reports/quarterly/shown {"year","quarter"} -> {}: the quarter's figures now are the ones shown
+// GET  /api/reports/quarterly/update.csv?year=&quarter=1  one quarter's cumulative update, as CSV or as
+// GET  /api/reports/quarterly/update.json?year=&quarter=1 the API's JSON body; 400 before it starts
 // POST /api/reports/close   {"year"} -> {}: snapshot and lock; 400 while the year has not ended
 // POST /api/reports/reopen  {"year","confirmation"} -> {}: 400 unless the trimmed text is the label
 // Closing and reopening are written to the audit log with the snapshot's figures, so the figures of a
@@ -85,6 +92,39 @@ void add_report_routes(RouteTable& routes, ApiContext& context, AuditLog& audit)
             wanted.include_unpaid = request.query_value("unpaid").value_or("1") == "1";
             ReportFile file = report_csv_file(store, store.clock().now(), type, wanted);
             return RouteTable::Download{file.name, "text/csv; charset=utf-8", std::move(file.text)};
+        });
+    }
+
+    routes.json("GET", "/api/reports/quarterly", [&context](const http::Request& request) {
+        Store& store = context.stores.store();
+        return quarterly_view(store, context.preferences, store.clock().now(),
+                              request.query_value("year").value_or(""));
+    });
+
+    routes.json("POST", "/api/reports/quarterly/shown", [&context](const http::Request& request) {
+        Json body = request_json(request);
+        auto quarter = body.is_object() ? body.find("quarter") : body.end();
+        if (quarter == body.end() || !quarter->is_number_integer())
+            throw Failure("Name the quarter, 1 to 4.", FailureKind::invalid);
+        Store& store = context.stores.store();
+        mark_quarter_shown(store, context.preferences, store.clock().now(), text_in(body, "year"),
+                           quarter->get<int>());
+        return Json::object();
+    });
+
+    for (const auto& [pattern, type] :
+         {std::pair{"/api/reports/quarterly/update\\.csv", QuarterFile::csv},
+          std::pair{"/api/reports/quarterly/update\\.json", QuarterFile::json}}) {
+        QuarterFile file_type = type;
+        routes.download("GET", pattern, [&context, file_type](const http::Request& request) {
+            Store& store = context.stores.store();
+            ReportFile file = quarter_update_file(store, context.preferences, store.clock().now(),
+                                                  request.query_value("year").value_or(""),
+                                                  number_in(request, "quarter", 0), file_type);
+            return RouteTable::Download{file.name,
+                                        file_type == QuarterFile::json ? "application/json; charset=utf-8"
+                                                                       : "text/csv; charset=utf-8",
+                                        std::move(file.text)};
         });
     }
 

@@ -1,3 +1,4 @@
+#include "core/domain/quarterly_updates.h"
 #include "core/domain/settings_view.h"
 #include "core/store/preferences.h"
 #include "core/store/seeding.h"
@@ -22,11 +23,14 @@ std::string text_in(const Json& body, const char* name, const char* unreadable) 
 } // namespace
 
 // GET /api/about                             {"version", "licence"}: the About screen
-// GET /api/settings                          {"mileageRateInPence", "detailedEntryStatus", "theme"}
+// GET /api/settings                          {"mileageRateInPence", "detailedEntryStatus",
+//                                            "quarterlyPeriods", "theme"}
 // PUT /api/settings/mileage-rate {"text"}    the rate field's text as typed -> {"saved": bool}; text that
 //                                            reads as no rate above 0 saves nothing. Runs under the edit
 //                                            lease.
 // PUT /api/settings/detailed-entry-status {"value": bool}: shows invoice statuses on log entries.
+// PUT /api/settings/quarterly-periods {"value"} "standard" or "calendar": the quarters of Making Tax
+//                                            Digital updates. Runs under the edit lease.
 // PUT /api/settings/theme {"theme"}           "system", "light" or "dark", kept on this device
 void add_settings_routes(RouteTable& routes, ApiContext& context) {
     routes.json("GET", "/api/about", [](const http::Request&) {
@@ -57,6 +61,16 @@ void add_settings_routes(RouteTable& routes, ApiContext& context) {
         Store& store = context.stores.store();
         ensure_settings(store);
         store.update("settings", 1, Json{{"detailedEntryStatus", value->get<bool>()}});
+        return Json::object();
+    });
+
+    routes.json("PUT", "/api/settings/quarterly-periods", [&context](const http::Request& request) {
+        auto periods = quarter_periods_named(
+            text_in(request_json(request), "value", "Choose standard or calendar periods."));
+        if (!periods)
+            throw Failure("Choose standard or calendar periods.", FailureKind::invalid);
+        Store& store = context.stores.store();
+        context.lease.with_edit_lease(store, [&] { save_quarter_periods(store, *periods); });
         return Json::object();
     });
 

@@ -146,6 +146,66 @@ function calendarStore() {
   return { document, year };
 }
 
+/** The latest tax year, from 2026/27, whose first quarter has ended. */
+const quarterYear = londonDay() >= `${thisYear}-07-06` ? thisYear : lastYear;
+
+/** A payment and an office expense in the first quarter of `quarterYear`. */
+function quarterStore() {
+  const document = new StoreDocument()
+    .client("acme", "Acme Ltd", [6000])
+    .build();
+  const data = document.data;
+  data.data
+    .find((t) => t.tableName === "invoices")!
+    .rows.push({
+      id: "inv-q1",
+      clientId: "acme",
+      number: "INV-1",
+      status: "paid",
+      issuedAt: londonMidnight(`${quarterYear}-04-20`),
+      paidAt: londonMidnight(`${quarterYear}-05-01`),
+      lineItems: [
+        {
+          type: "expense",
+          description: "Design",
+          quantity: 1,
+          unitRateInPence: 10000,
+        },
+      ],
+      createdAt: 0,
+      updatedAt: 0,
+      $types: {
+        issuedAt: "date",
+        paidAt: "date",
+        createdAt: "date",
+        updatedAt: "date",
+      },
+    });
+  data.tables.find((t) => t.name === "invoices")!.rowCount = 1;
+  data.tables.push({
+    name: "expenses",
+    schema: "id,date,category",
+    rowCount: 1,
+  });
+  data.data.push({
+    tableName: "expenses",
+    inbound: true,
+    rows: [
+      {
+        id: "e-paper",
+        date: londonMidnight(`${quarterYear}-06-01`),
+        category: 18,
+        amountInPence: 1200,
+        description: "Paper",
+        createdAt: 0,
+        updatedAt: 0,
+        $types: { date: "date", createdAt: "date", updatedAt: "date" },
+      },
+    ],
+  });
+  return document;
+}
+
 describe("reports", () => {
   it("switches years, closes only an ended year and reopens it with its typed label", async () => {
     await withBrindle({ store: store() }, async (brindle) => {
@@ -177,7 +237,10 @@ describe("reports", () => {
       });
       await reports.billing.getByText("£90.00").first().waitFor();
       const net = page.getByTestId("sa103-net");
-      expect(await net.innerText()).toMatch(/^21\s+Net profit\s+£120\.00$/);
+      // The exact figure, then the whole pounds the form takes.
+      expect(await net.innerText()).toMatch(
+        /^21\s+Net profit\s+£120\.00\s+£120$/,
+      );
 
       await reports
         .button(reports.sa103, `Close year ${label(lastYear)}`)
@@ -260,6 +323,88 @@ describe("reports", () => {
           `Financial Year ${label(lastYear)} (6 Apr ${lastYear} – 5 Apr ${thisYear})`,
         )
         .waitFor();
+    });
+  });
+
+  it("shows a tax year's quarters, exports an update and marks a change to an ended quarter until seen", async () => {
+    await withBrindle({ store: quarterStore() }, async (brindle) => {
+      const page = await openReports(session.browser, brindle);
+      const reports = new ReportsPage(page);
+      await reports.yearPicker.waitFor();
+      await reports.yearPicker.selectOption(label(quarterYear));
+      await reports.open(reports.quarterly);
+      await reports.quarterly
+        .getByText(
+          `Tax year ${label(quarterYear)}, standard periods (6 Apr ${quarterYear} – 5 Apr ${quarterYear + 1})`,
+        )
+        .waitFor();
+      const headings = await reports.quarterHeadings();
+      expect(headings).toHaveLength(4);
+      expect(headings[0]).toBe(
+        `Q1 | 6 Apr – 5 Jul ${quarterYear} | Covers 6 Apr – 5 Jul ${quarterYear} | Due 7 Aug ${quarterYear} | Ended`,
+      );
+      expect(headings[3]).toContain(`Due 7 May ${quarterYear + 1}`);
+      expect((await reports.quarterFigures("turnover"))[0]).toBe("£100.00");
+      expect((await reports.quarterFigures("adminCosts"))[0]).toBe("£12.00");
+      expect(await reports.quarterly.getByText("Changed").count()).toBe(0);
+
+      const [download] = await Promise.all([
+        page.waitForEvent("download"),
+        reports.quarterly.getByRole("link", { name: "Q1 JSON" }).click(),
+      ]);
+      expect(download.suggestedFilename()).toBe(
+        `quarterly-update-${quarterYear}-04-06-to-${quarterYear}-07-05.json`,
+      );
+      const update = JSON.parse(
+        await readFile((await download.path())!, "utf8"),
+      ) as {
+        periodDates: Record<string, string>;
+        periodIncome: Record<string, number>;
+        periodExpenses: Record<string, number>;
+      };
+      expect(update.periodDates).toEqual({
+        periodStartDate: `${quarterYear}-04-06`,
+        periodEndDate: `${quarterYear}-07-05`,
+      });
+      expect(update.periodIncome).toEqual({ turnover: 100, other: 0 });
+      expect(update.periodExpenses).toMatchObject({
+        adminCosts: 12,
+        carVanTravelExpenses: 0,
+      });
+
+      // A late expense dated in the ended quarter changes what it showed.
+      const saved = await page.evaluate(async (day) => {
+        const answer = await fetch("/api/expenses", {
+          method: "POST",
+          headers: { "Content-Type": "application/json" },
+          body: JSON.stringify({
+            date: day,
+            amount: "3.50",
+            category: 18,
+            description: "Stamps",
+          }),
+        });
+        return answer.status;
+      }, `${quarterYear}-06-02`);
+      expect(saved).toBe(200);
+      // Each later quarter that has ended counts from 6 April, so it changed too.
+      const notice = reports.quarterly.locator(".quarterly-changed", {
+        hasText: /^Q1 \(/,
+      });
+      await notice.waitFor();
+      expect(await notice.innerText()).toContain(
+        "Phone, fax, stationery and other office costs: £12.00 → £15.50",
+      );
+      expect(await notice.innerText()).toMatch(
+        new RegExp(
+          `^Q1 \\(6 Apr – 5 Jul ${quarterYear}\\): Changed since shown on `,
+        ),
+      );
+      expect((await reports.quarterFigures("adminCosts"))[0]).toBe("£15.50");
+      expect((await reports.quarterHeadings())[0]).toMatch(/^Q1Changed \|/);
+      await reports.button(notice, "Mark as seen").click();
+      await expect.poll(() => notice.count()).toBe(0);
+      expect((await reports.quarterHeadings())[0]).toMatch(/^Q1 \|/);
     });
   });
 

@@ -64,6 +64,7 @@ describe("settings", () => {
     expect(await settings.sectionTitles()).toEqual([
       "Company",
       "Mileage",
+      "Making Tax Digital",
       "Display",
       "Integrations",
       "App",
@@ -140,6 +141,38 @@ describe("settings", () => {
       .poll(() => brindle.readPrefs())
       .toMatchObject({ "brindle-theme": "light" });
     await page.emulateMedia({ colorScheme: "light" });
+  });
+
+  it("chooses calendar quarterly periods and keeps the choice", async () => {
+    const periods = settings.row("Quarterly periods");
+    const option = (name: string) =>
+      periods.getByRole("radio", { name, exact: true });
+    expect(await option("Standard").getAttribute("aria-checked")).toBe("true");
+    await periods
+      .getByText("6 Apr – 5 Jul, 6 Jul – 5 Oct, 6 Oct – 5 Jan, 6 Jan – 5 Apr")
+      .waitFor();
+
+    await option("Calendar").click();
+    await periods
+      .getByText(
+        "1 Apr – 30 Jun, 1 Jul – 30 Sep, 1 Oct – 31 Dec, 1 Jan – 31 Mar",
+      )
+      .waitFor();
+    await expect
+      .poll(() =>
+        api<{ quarterlyPeriods: { value: string } }>("GET", "/api/settings"),
+      )
+      .toMatchObject({ quarterlyPeriods: { value: "calendar" } });
+    await page.reload();
+    await settings.rate.waitFor();
+    expect(await option("Calendar").getAttribute("aria-checked")).toBe("true");
+
+    await option("Standard").click();
+    await expect
+      .poll(() =>
+        api<{ quarterlyPeriods: { value: string } }>("GET", "/api/settings"),
+      )
+      .toMatchObject({ quarterlyPeriods: { value: "standard" } });
   });
 
   it("switches the detailed entry status", async () => {

@@ -26,6 +26,7 @@ export class ReportsPage {
   readonly billingDetail: Locator;
   readonly tax: Locator;
   readonly sa103: Locator;
+  readonly quarterly: Locator;
 
   constructor(readonly page: Page) {
     this.yearPicker = page.getByRole("combobox", { name: "Financial year" });
@@ -35,6 +36,7 @@ export class ReportsPage {
     this.billingDetail = page.locator("#section-entryList");
     this.tax = page.locator("#section-tax");
     this.sa103 = page.locator("#section-sa103");
+    this.quarterly = page.locator("#section-quarterly");
   }
 
   /** Opens a closed section by its header button. */
@@ -63,6 +65,29 @@ export class ReportsPage {
           ]),
         ),
       );
+  }
+
+  /** The Quarterly updates table's column headings, one per quarter, as text. */
+  quarterHeadings(): Promise<string[]> {
+    return this.quarterly
+      .locator("thead th.quarterly-quarter")
+      .evaluateAll((cells) =>
+        cells.map((cell) =>
+          Array.from(cell.children)
+            .map((part) => part.textContent ?? "")
+            .join(" | "),
+        ),
+      );
+  }
+
+  /** The figures of one line of the Quarterly updates table (by its API field), a cell per quarter. */
+  quarterFigures(field: string): Promise<string[]> {
+    return this.quarterly
+      .locator("tbody tr", {
+        has: this.page.locator("code", { hasText: new RegExp(`^${field}$`) }),
+      })
+      .locator("td")
+      .allTextContents();
   }
 
   button(section: Locator, name: string | RegExp): Locator {

@@ -124,11 +124,45 @@ export interface Sa103Figures {
   yearNote: string | null;
   /** How much of the year's expenses counts in no box ("Other (not in any box)"), or null. */
   unfiledNote: string | null;
+  /** The captions of the two amount columns: the exact figure and the form's whole pounds. */
+  columns: { amount: string; wholePounds: string };
   turnover: string;
-  boxes: { box: string; label: string; amount: string; active: boolean }[];
+  /** Rounded down to whole pounds: "£1,234". */
+  turnoverWholePounds: string;
+  boxes: {
+    box: string;
+    label: string;
+    amount: string;
+    /** Rounded up to whole pounds. */
+    wholePounds: string;
+    active: boolean;
+  }[];
   totalExpenses: string;
-  /** Box 21 "Net profit", or box 22 "Net loss" with `loss` set and the amount's size. */
-  net: { box: string; label: string; amount: string; loss: boolean };
+  /** The sum of the rounded boxes. */
+  totalExpensesWholePounds: string;
+  /**
+   * Box 21 "Net profit", or box 22 "Net loss" with `loss` set and the amount's
+   * size; `wholePounds` from the rounded figures (naming its box when rounding
+   * moved it to the other one).
+   */
+  net: {
+    box: string;
+    label: string;
+    amount: string;
+    loss: boolean;
+    wholePounds: string;
+  };
+  /** How the whole-pound column is rounded. */
+  wholePoundsNote: string;
+  /**
+   * HMRC's simplified mileage allowance for the year's business miles, beside
+   * their billing value (null without miles). `box` is "12" on the allowance.
+   */
+  mileage: {
+    lines: { label: string; value: string; box: string }[];
+    rate: string;
+    note: string;
+  } | null;
   closing: {
     /** "Close year 2024/25" */
     closeLabel: string;
@@ -163,6 +197,8 @@ export interface ReportsView {
   billingDetail: BillingDetail | null;
   tax: TaxSummary;
   sa103: Sa103Figures;
+  /** Whether the year has Making Tax Digital quarterly updates (2026/27 on). */
+  quarterlyUpdates: boolean;
 }
 
 export const reportTables = [
@@ -251,4 +287,64 @@ export function getPrintableReport(
   });
   if (link.paidOnly) search.set("paidOnly", "1");
   return request<PrintableReportView>("GET", `/api/reports/print?${search}`);
+}
+
+/** One quarter of a year's Making Tax Digital updates. */
+export interface QuarterUpdate {
+  number: number;
+  /** "Q1" */
+  title: string;
+  /** "6 Apr – 5 Jul 2026" */
+  dates: string;
+  /** "Covers 6 Apr – 5 Oct 2026": each update counts from the year's first day. */
+  covers: string;
+  /** "Due 7 Aug 2026" */
+  deadline: string;
+  state: "ended" | "current" | "upcoming";
+  /** "Ended", "In progress: figures so far", "Starts 6 Oct 2026" */
+  stateText: string;
+  /** One per line of the section, null before the quarter starts. */
+  amounts: string[] | null;
+  /** For an ended quarter whose figures differ from those shown before. */
+  changed: { text: string; lines: string[]; seenLabel: string } | null;
+  /** The update files' names, null before the quarter starts. */
+  files: { csv: string; json: string } | null;
+}
+
+export interface QuarterlyView {
+  /** The tax year's label. */
+  year: string;
+  /** "Tax year 2026/27, standard periods (6 Apr 2026 – 5 Apr 2027)" */
+  caption: string;
+  intro: string;
+  notes: string[];
+  headings: { figure: string; export: string; changed: string };
+  /** The figures' lines: a label, the API's field name ("" for the total) and the SA103 box. */
+  lines: { label: string; field: string; box: string }[];
+  quarters: QuarterUpdate[];
+}
+
+export function getQuarterly(year: string): Promise<QuarterlyView> {
+  return request<QuarterlyView>(
+    "GET",
+    `/api/reports/quarterly?${new URLSearchParams({ year })}`,
+  );
+}
+
+/** Takes the quarter's figures as they are now as the ones shown, which clears its mark. */
+export function markQuarterShown(year: string, quarter: number): Promise<void> {
+  return request<void>("POST", "/api/reports/quarterly/shown", {
+    year,
+    quarter,
+  });
+}
+
+/** The address of one quarter's update file, in the shape of HMRC's API. */
+export function quarterFilePath(
+  year: string,
+  quarter: number,
+  type: "csv" | "json",
+): string {
+  const search = new URLSearchParams({ year, quarter: String(quarter) });
+  return `/api/reports/quarterly/update.${type}?${search}`;
 }

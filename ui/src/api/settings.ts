@@ -2,10 +2,21 @@ import { request } from "./client";
 
 export type ThemePreference = "system" | "light" | "dark";
 
+export type QuarterPeriods = "standard" | "calendar";
+
+/** The choice of Making Tax Digital quarters, with the periods of each option. */
+export interface QuarterPeriodsSetting {
+  value: QuarterPeriods;
+  /** "Standard" with "6 Apr – 5 Jul, 6 Jul – 5 Oct, …", "Calendar" with "1 Apr – 30 Jun, …". */
+  options: { value: QuarterPeriods; label: string; periods: string }[];
+  note: string;
+}
+
 /** What the Settings screen shows of the stored settings and this device's theme. */
 export interface SettingsView {
   mileageRateInPence: number;
   detailedEntryStatus: boolean;
+  quarterlyPeriods: QuarterPeriodsSetting;
   theme: ThemePreference;
 }
 
@@ -31,6 +42,13 @@ export async function setDetailedEntryStatus(value: boolean): Promise<void> {
   await request<unknown>("PUT", "/api/settings/detailed-entry-status", {
     value,
   });
+}
+
+/** Saves the quarters of Making Tax Digital updates, under the edit lease. */
+export async function setQuarterlyPeriods(
+  value: QuarterPeriods,
+): Promise<void> {
+  await request<unknown>("PUT", "/api/settings/quarterly-periods", { value });
 }
 
 /** Keeps the colour theme in this device's preferences. */

@@ -17,15 +17,23 @@ import { IncomeSummarySection } from "./IncomeSummarySection";
 import { InvoiceDetailSection } from "./InvoiceDetailSection";
 import { Icon, type IconName } from "../../components/Icon";
 import { ReportSection } from "./ReportSection";
+import { QuarterlyUpdatesSection } from "./QuarterlyUpdatesSection";
 import { Sa103Section } from "./Sa103Section";
 import { TaxSummarySection } from "./TaxSummarySection";
 import "./Reports.css";
 
 type SectionId =
-  "income" | "log" | "invoiceList" | "entryList" | "tax" | "sa103";
+  | "income"
+  | "log"
+  | "invoiceList"
+  | "entryList"
+  | "tax"
+  | "sa103"
+  | "quarterly";
 
 /**
- * The Reports tab: one financial year at a time in six collapsible sections.
+ * The Reports tab: one financial year at a time in six collapsible sections,
+ * and a seventh of Making Tax Digital quarters for years from 2026/27.
  * `section=invoices` opens Invoice Detail and scrolls to it once loaded;
  * `unpaid` other than "1" starts with paid invoices only.
  */
@@ -45,6 +53,7 @@ export function ReportsScreen() {
     entryList: false,
     tax: true,
     sa103: false,
+    quarterly: false,
   });
   const [reopenText, setReopenText] = useState("");
 
@@ -171,6 +180,15 @@ export function ReportsScreen() {
       ),
     },
   ];
+  // Making Tax Digital quarters, from the tax year 2026/27.
+  if (data.quarterlyUpdates) {
+    sections.push({
+      id: "quarterly",
+      title: "Quarterly updates",
+      icon: "calendar",
+      body: <QuarterlyUpdatesSection year={label} />,
+    });
+  }
 
   return (
     <ScreenLayout title="Reports">

@@ -37,6 +37,10 @@ export function Sa103Section({
         </div>
       )}
 
+      <div className="sa103-columns" aria-hidden="true">
+        <span className="sa103-columns__amount">{figures.columns.amount}</span>
+        <span className="sa103-whole">{figures.columns.wholePounds}</span>
+      </div>
       <h3 className="report-minor-heading">Income</h3>
       <div className="sa103-line sa103-line--turnover">
         <span className="sa103-box">9</span>
@@ -45,6 +49,7 @@ export function Sa103Section({
           <span className="sa103-line__explain">{figures.turnoverExplain}</span>
         </span>
         <span className="report-amount">{figures.turnover}</span>
+        <span className="sa103-whole">{figures.turnoverWholePounds}</span>
       </div>
 
       <h3 className="report-minor-heading">Allowable expenses</h3>
@@ -56,6 +61,7 @@ export function Sa103Section({
           <span className="sa103-box">{box.box}</span>
           <span className="sa103-line__label">{box.label}</span>
           <span className="report-amount">{box.amount}</span>
+          <span className="sa103-whole">{box.wholePounds}</span>
         </div>
       ))}
       {figures.unfiledNote !== null && (
@@ -65,6 +71,7 @@ export function Sa103Section({
         <span className="sa103-box">20</span>
         <span className="sa103-line__label">Total allowable expenses</span>
         <span className="report-amount">{figures.totalExpenses}</span>
+        <span className="sa103-whole">{figures.totalExpensesWholePounds}</span>
       </div>
       <div
         className={`sa103-line sa103-line--net ${figures.net.loss ? "sa103-line--loss" : "sa103-line--profit"}`}
@@ -73,7 +80,29 @@ export function Sa103Section({
         <span className="sa103-box">{figures.net.box}</span>
         <span className="sa103-line__label">{figures.net.label}</span>
         <span className="report-amount">{figures.net.amount}</span>
+        <span className="sa103-whole">{figures.net.wholePounds}</span>
       </div>
+      <p className="report-note">{figures.wholePoundsNote}</p>
+
+      {figures.mileage !== null && (
+        <>
+          <h3 className="report-minor-heading">Simplified mileage</h3>
+          {figures.mileage.lines.map((line) => (
+            <div
+              key={line.label}
+              className={`sa103-line${line.box ? " sa103-line--allowance" : " sa103-line--plain"}`}
+            >
+              <span className="sa103-box">{line.box}</span>
+              <span className="sa103-line__label">{line.label}</span>
+              <span className="report-amount">{line.value}</span>
+              <span className="sa103-whole" />
+            </div>
+          ))}
+          <p className="report-note sa103-mileage-note">
+            {figures.mileage.rate} {figures.mileage.note}
+          </p>
+        </>
+      )}
 
       <p className="report-note">
         <strong>Note on turnover:</strong> Box 9 uses cash accounting — it

@@ -1,10 +1,12 @@
 import { useEffect, useId, useRef, useState } from "react";
 import { toApiError } from "../../api/client";
 import {
+  type QuarterPeriods,
   type SettingsView,
   type ThemePreference,
   setDetailedEntryStatus,
   setMileageRate,
+  setQuarterlyPeriods,
   setTheme,
 } from "../../api/settings";
 import { Icon } from "../../components/Icon";
@@ -29,9 +31,10 @@ function applyTheme(theme: ThemePreference) {
 }
 
 /**
- * The "Mileage" and "Display" sections. The rate field keeps what is typed and
- * is saved when it loses focus (the server reads the text and ignores what is
- * no rate above 0); the theme applies at once; the switch writes at once.
+ * The "Mileage", "Making Tax Digital" and "Display" sections. The rate field
+ * keeps what is typed and is saved when it loses focus (the server reads the
+ * text and ignores what is no rate above 0); the theme applies at once; the
+ * switch and the quarterly periods write at once.
  */
 export function SettingsPreferences({ view }: { view: SettingsView }) {
   const rateId = useId();
@@ -39,6 +42,8 @@ export function SettingsPreferences({ view }: { view: SettingsView }) {
   const [status, setStatus] = useState<RateStatus>({ kind: "idle" });
   const [theme, setChosenTheme] = useState<ThemePreference>(view.theme);
   const [detailed, setDetailed] = useState<boolean | undefined>(undefined);
+  const [periods, setPeriods] = useState<QuarterPeriods | undefined>(undefined);
+  const [periodsFailure, setPeriodsFailure] = useState<string | null>(null);
   const savedTimer = useRef<number | undefined>(undefined);
 
   // The field follows the stored rate whenever it changes.
@@ -46,6 +51,7 @@ export function SettingsPreferences({ view }: { view: SettingsView }) {
     setRateText(String(view.mileageRateInPence));
   }, [view.mileageRateInPence]);
   useEffect(() => setDetailed(undefined), [view.detailedEntryStatus]);
+  useEffect(() => setPeriods(undefined), [view.quarterlyPeriods.value]);
   useEffect(() => () => window.clearTimeout(savedTimer.current), []);
 
   const saveRate = async () => {
@@ -81,6 +87,19 @@ export function SettingsPreferences({ view }: { view: SettingsView }) {
     setDetailedEntryStatus(next).catch(() => setDetailed(undefined));
   };
 
+  const periodsChosen = periods ?? view.quarterlyPeriods.value;
+  const choosePeriods = (next: QuarterPeriods) => {
+    setPeriods(next);
+    setPeriodsFailure(null);
+    setQuarterlyPeriods(next).catch((error: unknown) => {
+      setPeriods(undefined);
+      setPeriodsFailure(toApiError(error).message || "Failed to sync");
+    });
+  };
+  const periodsOption = view.quarterlyPeriods.options.find(
+    (option) => option.value === periodsChosen,
+  );
+
   return (
     <>
       <SettingsSection
@@ -108,6 +127,49 @@ export function SettingsPreferences({ view }: { view: SettingsView }) {
             />
             <span className="settings-rate__unit">p</span>
           </span>
+        </div>
+      </SettingsSection>
+
+      <SettingsSection
+        title="Making Tax Digital"
+        note={
+          <>
+            {periodsFailure !== null && (
+              <p className="settings-status__failed" role="alert">
+                {periodsFailure}
+              </p>
+            )}
+            <p className="settings-note">{view.quarterlyPeriods.note}</p>
+          </>
+        }
+      >
+        <div className="settings-row settings-row--tall">
+          <span className="settings-row__text">
+            <span className="settings-row__label" id={`${rateId}-quarters`}>
+              Quarterly periods
+            </span>
+            <span className="settings-row__description">
+              {periodsOption?.periods}
+            </span>
+          </span>
+          <div
+            className="settings-segments"
+            role="radiogroup"
+            aria-labelledby={`${rateId}-quarters`}
+          >
+            {view.quarterlyPeriods.options.map((option) => (
+              <button
+                key={option.value}
+                type="button"
+                role="radio"
+                aria-checked={periodsChosen === option.value}
+                className="settings-segments__segment"
+                onClick={() => choosePeriods(option.value)}
+              >
+                {option.label}
+              </button>
+            ))}
+          </div>
         </div>
       </SettingsSection>
 
