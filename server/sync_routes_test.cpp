@@ -1,9 +1,11 @@
 #include "core/google/drive_client.h"
+#include "core/store/store_copy.h"
 #include "core/sync/testing/fake_drive.h"
 #include "server/testing/live_server.h"
 #include "tests/fakes/fake_google_service.h"
 
 #include <chrono>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -137,6 +139,77 @@ TEST(TwoDevicesThroughDrive, AStoreLargerThanOneUploadSyncs) {
     Json files = google.drive_files();
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0]["name"], "brindle-sync.json");
+}
+
+// A copy kept before a pull is listed and restored by a job under its plain name only; the copy itself
+// stays, the store is replaced and the audit log tells which copy it came from.
+TEST(KeptCopies, AreListedAndOneRestoresByAJobWithItsOwnAuditEvent) {
+    LiveServer server([](Store& store) {
+        store.put("clients",
+                  Json{{"id", "now"}, {"name", "Pulled from the other device"}, {"contacts", Json::array()}});
+    });
+    const std::string name = "brindle-before-sync-pull-2025-03-05-181502.db";
+    {
+        brindle::testing::TemporaryDirectory elsewhere;
+        FixedClock clock{LiveServer::march_6_2025};
+        auto kept = Store::open(elsewhere / "brindle.db", clock);
+        kept->put("clients", Json{{"id", "mine"}, {"name", "Never pushed"}, {"contacts", Json::array()}});
+        copy_store_file(kept->file(), server.data_directory() / name);
+    }
+    std::ofstream(server.data_directory() / "brindle-before-restore-2025-03-05-181502.db") << "not kept";
+    auto clients = [&] {
+        std::vector<std::string> names;
+        Json list = Json::parse(server.get("/api/clients").body);
+        for (const auto& client : list["clients"])
+            names.push_back(client["name"].get<std::string>());
+        return names;
+    };
+    auto follow = [&](const testing::RawAnswer& started) {
+        EXPECT_EQ(started.status, 202) << started.body;
+        Json job = Json::parse(started.body, nullptr, false).value("job", Json::object());
+        TwoDevices::eventually([&] {
+            job = Json::parse(server.get("/api/jobs/" + job["id"].get<std::string>()).body);
+            return job["status"] != "running";
+        });
+        return job;
+    };
+
+    Json listed = Json::parse(server.get("/api/sync/kept-copies").body);
+    ASSERT_EQ(listed["copies"].size(), 1u) << listed;
+    EXPECT_EQ(listed["copies"][0]["name"], name);
+    EXPECT_EQ(listed["copies"][0]["date"], "5 Mar 2025, 18:15");
+    EXPECT_EQ(listed["copies"][0]["size"], std::filesystem::file_size(server.data_directory() / name));
+
+    // Refused before any job starts: without the typed word, or with a name that is not a kept copy's.
+    for (const Json& body : {Json{{"name", name}}, Json{{"name", "../" + name}, {"confirm", "RESTORE"}},
+                             Json{{"name", "brindle.db"}, {"confirm", "RESTORE"}}}) {
+        auto refused = server.request("POST", "/api/sync/kept-copy/restore", body.dump());
+        EXPECT_EQ(refused.status, 400) << body << refused.body;
+    }
+    Json missing = follow(server.request(
+        "POST", "/api/sync/kept-copy/restore",
+        Json{{"name", "brindle-before-sync-pull-2025-03-05-181503.db"}, {"confirm", "RESTORE"}}.dump()));
+    EXPECT_EQ(missing["status"], "failed");
+    EXPECT_EQ(missing["error"]["message"], "This copy is no longer in the data directory.");
+    EXPECT_EQ(clients(), std::vector<std::string>{"Pulled from the other device"});
+
+    Json restored = follow(server.request("POST", "/api/sync/kept-copy/restore",
+                                          Json{{"name", name}, {"confirm", "RESTORE"}}.dump()));
+    ASSERT_EQ(restored["status"], "succeeded") << restored;
+    EXPECT_EQ(restored["kind"], "restore");
+    EXPECT_EQ(restored["phase"], "Replacing your data");
+    EXPECT_EQ(restored["result"]["counts"]["clients"], 1);
+    EXPECT_EQ(clients(), std::vector<std::string>{"Never pushed"});
+    EXPECT_TRUE(std::filesystem::exists(server.data_directory() / name));
+
+    Json event = Json::parse(server.get("/api/audit").body)["events"][0];
+    EXPECT_EQ(event["label"], "Restored the copy kept before a sync");
+    EXPECT_EQ(event["headline"][0], (Json::array({"keptCopy", name}))) << event;
+    // No document of the restore is left in the data directory.
+    for (const auto& item : std::filesystem::directory_iterator(server.data_directory()))
+        EXPECT_FALSE(item.path().extension() == ".json" &&
+                     item.path().filename().string().starts_with("kept"))
+            << item.path();
 }
 
 } // namespace brindle

@@ -27,6 +27,7 @@ constexpr std::array action_looks{
     ActionLook{audit_action::sync_local_copy_kept, "Unsynced changes kept", "created"},
     ActionLook{audit_action::backup_saved_to_file, "Backed up to file", "created"},
     ActionLook{audit_action::restore_from_file, "Restored from file", "restore"},
+    ActionLook{audit_action::restore_from_kept_copy, "Restored the copy kept before a sync", "restore"},
     ActionLook{audit_action::daily_copy_saved, "Daily copy saved", "created"},
     ActionLook{audit_action::upgrade_snapshot, "Pre-upgrade snapshot", "created"},
     ActionLook{audit_action::year_closed, "Year closed", "lock"},

@@ -20,6 +20,7 @@ inline constexpr std::string_view sync_local_copy_kept = "sync.localCopyKept";
 // Local copies that need no Google account.
 inline constexpr std::string_view backup_saved_to_file = "backup.savedToFile";
 inline constexpr std::string_view restore_from_file = "restore.fromFile";
+inline constexpr std::string_view restore_from_kept_copy = "restore.fromKeptCopy";
 inline constexpr std::string_view daily_copy_saved = "backup.dailyCopy";
 inline constexpr std::string_view upgrade_snapshot = "upgrade.snapshot";
 // A financial year closed or reopened, with the figures of its snapshot.

@@ -1,6 +1,7 @@
 #include "core/exchange/backup.h"
 
 #include "core/base/failure.h"
+#include "core/base/uuid.h"
 #include "core/format/calendar.h"
 #include "core/store/data_directory.h"
 #include "core/store/store_copy.h"
@@ -10,6 +11,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <fstream>
 #include <mutex>
 #include <ostream>
 #include <sys/stat.h>
@@ -29,7 +31,112 @@ bool is_daily_copy_name(const std::string& name) {
            parse_day(std::string_view(name).substr(daily_prefix.size(), 10)).has_value();
 }
 
+constexpr std::string_view kept_prefix = "brindle-before-sync-pull-";
+constexpr std::string_view kept_suffix = ".db";
+constexpr std::size_t kept_stamp_size = 17; // yyyy-MM-dd-HHmmss
+
+bool all_digits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A private file in the data directory, removed when it goes.
+class TemporaryDocument {
+  public:
+    explicit TemporaryDocument(const std::filesystem::path& directory)
+        : m_path(directory / ("kept-copy-restore-" + random_hex(8) + ".json")) {
+        std::error_code error;
+        make_private_file(m_path, error);
+        if (error)
+            throw Failure("Could not make a temporary file in the data directory: " + error.message());
+    }
+    ~TemporaryDocument() {
+        std::error_code ignored;
+        std::filesystem::remove(m_path, ignored);
+    }
+    TemporaryDocument(const TemporaryDocument&) = delete;
+    TemporaryDocument& operator=(const TemporaryDocument&) = delete;
+    const std::filesystem::path& path() const { return m_path; }
+
+  private:
+    std::filesystem::path m_path;
+};
+
 } // namespace
+
+bool is_kept_copy_name(std::string_view name) {
+    if (name.size() != kept_prefix.size() + kept_stamp_size + kept_suffix.size() ||
+        !name.starts_with(kept_prefix) || !name.ends_with(kept_suffix))
+        return false;
+    std::string_view stamp = name.substr(kept_prefix.size(), kept_stamp_size);
+    if (stamp[10] != '-' || !all_digits(stamp.substr(11)) || !parse_day(stamp.substr(0, 10)))
+        return false;
+    int hours = (stamp[11] - '0') * 10 + (stamp[12] - '0');
+    int minutes = (stamp[13] - '0') * 10 + (stamp[14] - '0');
+    int seconds = (stamp[15] - '0') * 10 + (stamp[16] - '0');
+    return hours < 24 && minutes < 60 && seconds < 60;
+}
+
+std::vector<KeptCopy> list_kept_copies(const std::filesystem::path& data_directory) {
+    std::vector<KeptCopy> copies;
+    std::error_code error;
+    for (const auto& item : std::filesystem::directory_iterator(data_directory, error)) {
+        std::string name = item.path().filename().string();
+        std::error_code ignored;
+        if (!is_kept_copy_name(name) || !item.is_regular_file(ignored) || item.is_symlink(ignored))
+            continue;
+        std::string_view stamp = std::string_view(name).substr(kept_prefix.size(), kept_stamp_size);
+        KeptCopy copy;
+        copy.name = name;
+        // The time in the name is local; shown as written, whatever the clocks did since.
+        copy.date = format_date(*parse_day(stamp.substr(0, 10)), "d MMM yyyy") + ", " +
+                    std::string(stamp.substr(11, 2)) + ":" + std::string(stamp.substr(13, 2));
+        copy.size = item.file_size(ignored);
+        copies.push_back(std::move(copy));
+    }
+    // The names sort by the time they were kept.
+    std::sort(copies.begin(), copies.end(),
+              [](const KeptCopy& a, const KeptCopy& b) { return a.name > b.name; });
+    return copies;
+}
+
+KeptCopyRestore restore_from_kept_copy(Store& store, const std::filesystem::path& data_directory,
+                                       std::string_view name, Instant now, const KeptCopyProgress& progress) {
+    if (!is_kept_copy_name(name))
+        throw Failure("This is not a copy kept before a sync.", FailureKind::invalid);
+    std::filesystem::path copy = data_directory / std::string(name);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(copy, error)))
+        throw Failure("This copy is no longer in the data directory.", FailureKind::not_found);
+    auto step = [&](std::string_view text) {
+        if (progress.step)
+            progress.step(text);
+    };
+
+    step("Reading the copy");
+    TemporaryDocument document(data_directory);
+    {
+        std::ofstream out(document.path(), std::ios::binary | std::ios::trunc);
+        export_store_file(copy, out);
+        out.close();
+        if (!out)
+            throw Failure("Could not write a temporary file in the data directory.");
+    }
+    auto total = static_cast<std::uint64_t>(std::filesystem::file_size(document.path(), error));
+    ReadProgress read;
+    if (progress.read)
+        read = [&](std::uint64_t bytes) { progress.read(bytes, total); };
+
+    step("Checking the copy");
+    KeptCopyRestore restored;
+    DocumentSource source = DocumentSource::file(document.path());
+    DocumentOutline outline;
+    restored.preview = preview_restore(source, outline, read);
+
+    RestoreProgress restore_progress{progress.step, read};
+    restored.outcome = restore_from_document(store, source, outline, data_directory, now, restore_progress);
+    return restored;
+}
 
 struct BackupStream::Channel {
     std::mutex mutex;

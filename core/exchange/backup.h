@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace brindle {
 
@@ -77,6 +78,41 @@ RestoreOutcome restore_from_document(Store& store, const DocumentSource& source,
                                      const DocumentOutline& outline,
                                      const std::filesystem::path& data_directory, Instant now,
                                      const RestoreProgress& progress = {});
+
+// The copies a sync pull keeps of a store holding changes not yet pushed before replacing it:
+// "brindle-before-sync-pull-2026-12-15-140312.db" in the data directory, a SQLite copy of the store.
+bool is_kept_copy_name(std::string_view name);
+
+struct KeptCopy {
+    std::string name;
+    std::string date; // when it was kept, as the screens show it: "15 Dec 2026, 14:03"
+    std::uintmax_t size = 0;
+};
+
+// The kept copies in the data directory, newest first.
+std::vector<KeptCopy> list_kept_copies(const std::filesystem::path& data_directory);
+
+// What a restore from a kept copy tells as it goes: each step as it begins ("Reading the copy",
+// "Checking the copy", then those of restore_from_document), and the bytes of the document read while
+// checking and replacing, out of its whole size.
+struct KeptCopyProgress {
+    std::function<void(std::string_view step)> step;
+    std::function<void(std::uint64_t bytes_read, std::uint64_t total)> read;
+};
+
+struct KeptCopyRestore {
+    RestorePreview preview; // what the copy held
+    RestoreOutcome outcome;
+};
+
+// Restores the store from the kept copy `name`, a plain file name: the copy, opened read-only and never
+// changed, is written as an export document to a private temporary file in the data directory, which
+// is then checked (preview_restore) and restored (restore_from_document) as a backup file is, and
+// removed. A name that is not a kept copy's, or names no file in the data directory, is refused before
+// anything is written; a copy that cannot be read whole leaves the store as it was.
+KeptCopyRestore restore_from_kept_copy(Store& store, const std::filesystem::path& data_directory,
+                                       std::string_view name, Instant now,
+                                       const KeptCopyProgress& progress = {});
 
 // The rolling daily copies: backups/ in the data directory, at most one a day, the newest 14 kept.
 inline std::filesystem::path daily_copies_directory(const std::filesystem::path& data_directory) {

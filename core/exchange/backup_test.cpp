@@ -2,6 +2,7 @@
 #include "core/exchange/backup.h"
 #include "core/format/calendar.h"
 #include "core/store/schema.h"
+#include "core/store/store_copy.h"
 #include "tests/support/temporary_directory.h"
 
 #include <algorithm>
@@ -229,6 +230,106 @@ TEST_F(BackupTest, StreamsTheExportDocumentAPieceAtATime) {
     // A reader that goes away part-way stops the writer.
     BackupStream abandoned(*store);
     EXPECT_TRUE(abandoned.next());
+}
+
+// A copy kept before a sync pull holds this store's records; restoring it on a store that has moved on
+// brings them back, and the copy and the data directory are as they were, bar the safety copy.
+TEST_F(BackupTest, AKeptCopyRestoresItsRecordsAndStaysAsItWas) {
+    const std::string name = "brindle-before-sync-pull-2026-12-14-181502.db";
+    copy_store_file(store->file(), directory / name);
+    const std::string kept_bytes = file_bytes(directory / name);
+    const Json kept_records = every_record(*store, false);
+    store->write({"clients", "timeEntries"}, [](Transaction& t) {
+        t.clear("timeEntries");
+        t.add("clients", Json{{"id", "pulled"}, {"name", "Pulled"}, {"contacts", Json::array()}});
+    });
+
+    std::vector<std::string> steps;
+    std::uint64_t read = 0, total = 0;
+    KeptCopyProgress progress;
+    progress.step = [&](std::string_view step) { steps.emplace_back(step); };
+    progress.read = [&](std::uint64_t bytes, std::uint64_t of) { read = bytes, total = of; };
+    KeptCopyRestore restored = restore_from_kept_copy(*store, directory.path(), name, clock.now(), progress);
+
+    EXPECT_EQ(every_record(*store, false), kept_records);
+    EXPECT_EQ(restored.outcome.counts, restored.preview.counts);
+    EXPECT_EQ(restored.preview.counts["timeEntries"], 30);
+    EXPECT_EQ(restored.outcome.safety_copy, directory / "brindle-before-restore-2026-12-15-090000.db");
+    EXPECT_TRUE(Store::open(restored.outcome.safety_copy, clock)->get("clients", "pulled"));
+    EXPECT_EQ(steps, (std::vector<std::string>{"Reading the copy", "Checking the copy",
+                                               "Saving a safety copy", "Replacing your data"}));
+    EXPECT_GT(total, 0u);
+    EXPECT_EQ(read, total);
+    EXPECT_TRUE(file_bytes(directory / name) == kept_bytes);
+    // No temporary document is left behind.
+    std::vector<std::string> names;
+    for (const auto& item : std::filesystem::directory_iterator(directory.path()))
+        names.push_back(item.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"brindle-before-restore-2026-12-15-090000.db",
+                                               "brindle-before-sync-pull-2026-12-14-181502.db", "brindle.db",
+                                               "brindle.db-shm", "brindle.db-wal", "saved.json"}));
+}
+
+// Only a kept copy's plain name in the data directory is taken, and a copy that cannot be read whole
+// leaves the store as it was, with nothing written beside it.
+TEST_F(BackupTest, RefusedKeptCopiesLeaveTheStoreAndTheDirectoryAsTheyWere) {
+    copy_store_file(store->file(), directory / "brindle-before-sync-pull-2026-12-14-181502.db");
+    std::string copy = file_bytes(directory / "brindle-before-sync-pull-2026-12-14-181502.db");
+    std::ofstream(directory / "brindle-before-sync-pull-2026-12-14-181503.db", std::ios::binary)
+        << "not a database at all, just some text that is long enough to look like a header";
+    std::ofstream(directory / "brindle-before-sync-pull-2026-12-14-181504.db", std::ios::binary)
+        << copy.substr(0, copy.size() / 2);
+    std::filesystem::create_directory(directory / "sub");
+    copy_store_file(store->file(), directory / "sub" / "brindle-before-sync-pull-2026-12-14-181505.db");
+    std::filesystem::create_symlink(directory / "sub" / "brindle-before-sync-pull-2026-12-14-181505.db",
+                                    directory / "brindle-before-sync-pull-2026-12-14-181506.db");
+    struct Case {
+        std::string name;
+        std::string message; // the start of it
+    };
+    const Case cases[] = {
+        {"brindle.db", "This is not a copy kept before a sync."},
+        {"brindle-before-restore-2026-12-14-181502.db", "This is not a copy kept before a sync."},
+        {"brindle-before-sync-pull-2026-12-14-1815.db", "This is not a copy kept before a sync."},
+        {"brindle-before-sync-pull-2026-12-14-256060.db", "This is not a copy kept before a sync."},
+        {"sub/brindle-before-sync-pull-2026-12-14-181505.db", "This is not a copy kept before a sync."},
+        {"../brindle-before-sync-pull-2026-12-14-181502.db", "This is not a copy kept before a sync."},
+        {"brindle-before-sync-pull-2026-12-14-181509.db", "This copy is no longer in the data directory."},
+        {"brindle-before-sync-pull-2026-12-14-181506.db", "This copy is no longer in the data directory."},
+        {"brindle-before-sync-pull-2026-12-14-181503.db", "This copy could not be read"},
+        {"brindle-before-sync-pull-2026-12-14-181504.db", "This copy could not be read"},
+    };
+    auto listing = [&] {
+        std::vector<std::string> names;
+        for (const auto& item : std::filesystem::directory_iterator(directory.path()))
+            names.push_back(item.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> before = listing();
+    const Json records = every_record(*store, true);
+    for (const auto& c : cases) {
+        try {
+            restore_from_kept_copy(*store, directory.path(), c.name, clock.now());
+            ADD_FAILURE() << c.name << " was restored";
+        } catch (const Failure& failure) {
+            EXPECT_TRUE(std::string(failure.what()).starts_with(c.message))
+                << c.name << ": " << failure.what();
+        }
+        EXPECT_EQ(every_record(*store, true), records) << c.name;
+        EXPECT_EQ(listing(), before) << c.name;
+    }
+
+    // The listing holds the copies in the folder by their names alone, newest first.
+    std::vector<std::string> listed;
+    for (const auto& kept : list_kept_copies(directory.path()))
+        listed.push_back(kept.name + " " + kept.date);
+    EXPECT_EQ(listed,
+              (std::vector<std::string>{"brindle-before-sync-pull-2026-12-14-181504.db 14 Dec 2026, 18:15",
+                                        "brindle-before-sync-pull-2026-12-14-181503.db 14 Dec 2026, 18:15",
+                                        "brindle-before-sync-pull-2026-12-14-181502.db 14 Dec 2026, 18:15"}));
+    EXPECT_EQ(list_kept_copies(directory.path()).back().size, copy.size());
 }
 
 TEST(DailyCopies, OneADayTheNewestFourteenKept) {

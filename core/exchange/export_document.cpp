@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <ostream>
+#include <set>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -62,11 +63,7 @@ void write_rows(Transaction& transaction, std::string_view table, std::ostream& 
     }
 }
 
-} // namespace
-
-Json export_store(Store& store, std::ostream& out) {
-    auto snapshot = store.snapshot();
-    Transaction& transaction = snapshot->transaction();
+Json write_document(Transaction& transaction, std::ostream& out) {
     Json counts = Json::object();
 
     out << R"({"formatName":)" << json_text(format_name) << R"(,"formatVersion":)"
@@ -99,6 +96,36 @@ Json export_store(Store& store, std::ostream& out) {
     for (auto counted : counted_tables)
         ordered[std::string(counted)] = counts[std::string(counted)];
     return ordered;
+}
+
+} // namespace
+
+Json export_store(Store& store, std::ostream& out) {
+    auto snapshot = store.snapshot();
+    return write_document(snapshot->transaction(), out);
+}
+
+Json export_store_file(const std::filesystem::path& store_file, std::ostream& out) {
+    try {
+        auto db = sqlite::Database::open(store_file, sqlite::OpenMode::read_only);
+        // One read transaction: one state of the file, whoever else has it open.
+        db.exec("BEGIN");
+        int raw_version = db.user_version();
+        if (raw_version / raw_versions_per_schema_version != current_schema_version)
+            throw Failure("This copy was saved by another version of Brindle and cannot be read here.");
+        std::set<std::string> names;
+        for (const auto& table : store_tables())
+            names.emplace(table.name);
+        Json counts;
+        {
+            Transaction transaction(db, names, Access::read_only);
+            counts = write_document(transaction, out);
+        }
+        db.exec("COMMIT");
+        return counts;
+    } catch (const sqlite::Error& error) {
+        throw Failure("This copy could not be read: " + std::string(error.what()));
+    }
 }
 
 std::string export_store_text(Store& store) {

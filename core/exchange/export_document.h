@@ -4,6 +4,7 @@
 #include "core/store/store.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <iosfwd>
 #include <string>
@@ -21,6 +22,10 @@ namespace brindle {
 // Answers the record counts (as count_records does) of the state it wrote.
 Json export_store(Store& store, std::ostream& out);
 std::string export_store_text(Store& store);
+// The same for a store file that is not open as a store: read through a read-only connection and never
+// changed. Fails with a message when the file is not a store at this program's schema version or
+// cannot be read whole.
+Json export_store_file(const std::filesystem::path& store_file, std::ostream& out);
 
 // The row counts audit details carry: clients, timeEntries, mileageEntries, invoices, expenses.
 Json count_records(Store& store);

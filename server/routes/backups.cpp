@@ -6,6 +6,7 @@
 #include "core/store/schema.h"
 #include "core/sync/edit_lease.h"
 #include "server/api.h"
+#include "server/routes/sync.h"
 #include "server/store_host.h"
 #include "server/upload_files.h"
 
@@ -206,6 +207,8 @@ void add_backup_routes(RouteTable& routes, ApiContext& context, AuditLog& audit)
             return answer_text(Json{{"counts", outcome.counts}});
         });
     });
+
+    add_kept_copy_routes(routes, context, audit);
 }
 
 } // namespace brindle

@@ -1,13 +1,19 @@
 #include "server/routes/sync.h"
 
+#include "core/audit/audit_log.h"
+#include "core/audit/audit_view.h"
 #include "core/domain/connection.h"
+#include "core/exchange/backup.h"
 #include "core/format/utc_time.h"
 #include "core/google/google_account.h"
 #include "core/store/preferences.h"
+#include "core/sync/edit_lease.h"
 #include "core/sync/sync_coordinator.h"
 #include "core/sync/sync_line.h"
 #include "server/api.h"
 #include "server/store_host.h"
+
+#include <filesystem>
 
 namespace brindle {
 
@@ -64,6 +70,56 @@ void add_sync_routes(RouteTable& routes, ApiContext& context) {
         if (context.sync)
             context.sync->window_hidden();
         return Json::object();
+    });
+}
+
+// GET  /api/sync/kept-copies        the copies kept before a sync pull, newest first:
+//                                   {"copies":[{"name","date","size"}]}
+// POST /api/sync/kept-copy/restore  {"name", "confirm": "RESTORE"} -> 202 {"job"}: a job "restore" keeps a
+//                                   safety copy of the current store, then replaces it with the kept copy
+//                                   under the edit lease (progress in bytes), and ends with {"counts"};
+//                                   every open window hears "replaced"
+void add_kept_copy_routes(RouteTable& routes, ApiContext& context, AuditLog& audit) {
+    routes.json("GET", "/api/sync/kept-copies", [&context](const http::Request&) {
+        Json copies = Json::array();
+        for (const auto& copy : list_kept_copies(context.stores.store().file().parent_path()))
+            copies.push_back(Json{{"name", copy.name}, {"date", copy.date}, {"size", copy.size}});
+        return Json{{"copies", copies}};
+    });
+
+    routes.job("POST", "/api/sync/kept-copy/restore", [&context, &audit](const http::Request& request) {
+        Json body = request_json(request);
+        auto confirm = body.find("confirm");
+        if (confirm == body.end() || !confirm->is_string() || confirm->get<std::string>() != "RESTORE")
+            throw Failure("Type RESTORE to confirm.", FailureKind::invalid);
+        auto given = body.find("name");
+        std::string name = given != body.end() && given->is_string() ? given->get<std::string>() : "";
+        // Refused at once, before a job starts, when the name is not a kept copy's.
+        if (!is_kept_copy_name(name))
+            throw Failure("This is not a copy kept before a sync.", FailureKind::invalid);
+        return context.jobs.start("restore", [&context, &audit, name](Job& job) {
+            Store& store = context.stores.store();
+            KeptCopyProgress progress;
+            progress.step = [&job](std::string_view step) { job.phase(std::string(step)); };
+            progress.read = [&job](std::uint64_t read, std::uint64_t total) {
+                if (job.cancelled())
+                    throw Failure("The restore was stopped.");
+                job.progress(static_cast<std::int64_t>(read), static_cast<std::int64_t>(total));
+            };
+            job.unit("bytes");
+            KeptCopyRestore restored;
+            context.lease.with_edit_lease(store, [&] {
+                restored = restore_from_kept_copy(store, store.file().parent_path(), name,
+                                                  store.clock().now(), progress);
+            });
+            Json detail{{"keptCopy", name},
+                        {"safetyCopy", restored.outcome.safety_copy.filename().string()},
+                        {"schemaVersion", restored.preview.schema_version}};
+            for (const auto& [key, value] : restored.outcome.counts.items())
+                detail[key] = value;
+            audit.append(audit_action::restore_from_kept_copy, actor_user, detail);
+            return answer_text(Json{{"counts", restored.outcome.counts}});
+        });
     });
 }
 

@@ -183,3 +183,39 @@ export async function pullNow(onJob?: (job: JobState) => void): Promise<void> {
 export async function reportHidden(): Promise<void> {
   await request<unknown>("POST", "/api/sync/hidden", {}, { keepalive: true });
 }
+
+/** A copy a pull kept of changes this device had not pushed, in the data directory. */
+export interface KeptCopy {
+  /** The file's name, which names the copy to restore. */
+  name: string;
+  /** When it was kept, as the server words dates: "5 Mar 2025, 18:15". */
+  date: string;
+  /** In bytes. */
+  size: number;
+}
+
+/** GET /api/sync/kept-copies: the kept copies, newest first. */
+export async function getKeptCopies(): Promise<KeptCopy[]> {
+  const answer = await request<{ copies: KeptCopy[] }>(
+    "GET",
+    "/api/sync/kept-copies",
+  );
+  return answer.copies;
+}
+
+/**
+ * Replaces the store with a kept copy, as a job (`onJob` hears of it) whose
+ * end the promise waits for; a safety copy of the current data is saved
+ * first, and every open page is then told that the store was replaced.
+ */
+export async function restoreKeptCopy(
+  name: string,
+  confirm: string,
+  onJob?: (job: JobState) => void,
+): Promise<void> {
+  const answer = await request<unknown>("POST", "/api/sync/kept-copy/restore", {
+    name,
+    confirm,
+  });
+  await answerOrJob<unknown>(answer, onJob);
+}

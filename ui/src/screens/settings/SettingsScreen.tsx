@@ -8,6 +8,7 @@ import { useNavigate, useRoute } from "../../frame/navigation";
 import { paths } from "../../frame/paths";
 import { BackupRows } from "./BackupRows";
 import { DemoDataDialog } from "./DemoDataDialog";
+import { KeptCopyRows } from "./KeptCopyRows";
 import { ResetDialog } from "./ResetDialog";
 import { Icon } from "../../components/Icon";
 import { SettingsPreferences } from "./SettingsPreferences";
@@ -106,6 +107,7 @@ export function SettingsScreen() {
           </SettingsLinkRow>
           <CsvExportRows />
           <BackupRows />
+          <KeptCopyRows />
         </SettingsSection>
 
         <SettingsSection
