@@ -62,7 +62,8 @@ TEST(QuarterPeriods, StandardAndCalendarDaysAndDeadlines) {
         {QuarterPeriods::calendar, 4, "2027-01-01", "2027-03-31", "2026-04-01", "2027-05-07"},
     };
     for (const Case& c : cases) {
-        const QuarterPeriod& q = quarter_periods(2026, c.periods)[static_cast<std::size_t>(c.number - 1)];
+        auto quarters = quarter_periods(2026, c.periods);
+        const QuarterPeriod& q = quarters[static_cast<std::size_t>(c.number - 1)];
         SCOPED_TRACE(std::string(quarter_periods_name(c.periods)) + " Q" + std::to_string(c.number));
         EXPECT_EQ(q.number, c.number);
         EXPECT_EQ(day_text(q.from), c.from);
