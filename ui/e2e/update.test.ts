@@ -104,6 +104,14 @@ describe("update notice", () => {
         expect(
           await page.evaluate(() => (window as { stayed?: boolean }).stayed),
         ).toBe(true);
+
+        // A page opened later learns the notice from the stream's replay, with no check of its own.
+        const later = await openBrindle(session.browser, brindle);
+        await new SplashPage(later).dismiss();
+        await new UpdateBannerPage(later).root.waitFor();
+        expect(requests).toHaveLength(1);
+        await later.context().close();
+        await page.context().close();
       },
     );
   });
