@@ -54,4 +54,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Google sign-in keeps its tokens in the Secret Service, which a keyring daemon provides.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS gnome-keyring)
+# The package leaves the update check out: see no_update_check.cmake.
+set(CPACK_BRINDLE_UPDATE_URL "${BRINDLE_UPDATE_URL}")
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/packaging/no_update_check.cmake)
 include(CPack)

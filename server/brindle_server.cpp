@@ -20,8 +20,10 @@
 #include "server/job_events.h"
 #include "server/routes/frame.h"
 #include "server/routes/sync.h"
+#include "server/routes/update.h"
 #include "server/store_host.h"
 #include "server/store_safety.h"
+#include "server/update_check.h"
 
 #include <malloc.h>
 
@@ -136,6 +138,8 @@ struct BrindleServer::Impl {
             replay.push_back(sync ? sync_event(sync->state()) : no_sync_event());
             for (const auto& state : jobs.current())
                 replay.push_back(job_event(state));
+            if (auto notice = update.notice())
+                replay.push_back(update_event(*notice));
             return replay;
         });
     }
@@ -180,6 +184,9 @@ struct BrindleServer::Impl {
     JobBoard jobs{[this](const JobState& state) { events.publish(job_event(state)); }};
     std::shared_ptr<SyncDrive> drive_in_use;
     std::unique_ptr<SyncCoordinator> sync; // none without a Drive to sync through
+    UpdateCheck update{{configured_update_address(), BRINDLE_VERSION, google.shared_transport()},
+                       ticker,
+                       [this](const UpdateNotice& notice) { events.publish(update_event(notice)); }};
     http::Server http{request_limits()};
     std::unique_ptr<AccessGuard> guard;
     int port = 0;
@@ -207,6 +214,7 @@ int BrindleServer::start() {
     // An editor that went away without giving its ticket back (a closed tab) holds the lease until its
     // ticket expires; the sweep then gives it back.
     impl.scheduler.every(lease_sweep_interval, [&impl] { impl.lease.sweep(); });
+    impl.update.start(impl.scheduler);
     impl.port = impl.http.bind("127.0.0.1", impl.options.port);
     impl.guard = std::make_unique<AccessGuard>(random_hex(32), impl.port);
     impl.http.guard([&impl](const http::Request& request) { return impl.guard->check(request); });
@@ -240,6 +248,7 @@ int BrindleServer::start() {
     add_upgrade_routes(routes, impl.context);
     add_sync_routes(routes, impl.context);
     add_job_routes(routes, impl.context);
+    add_update_routes(routes, impl.update);
 
     auto unknown = [](const http::Request&) { return server_error(404); };
     for (auto method : {"GET", "POST", "PUT", "PATCH", "DELETE"})
@@ -265,6 +274,7 @@ void BrindleServer::window_hidden() {
 void BrindleServer::stop() {
     if (m_impl->sync)
         m_impl->sync->stop();
+    m_impl->update.stop();
     m_impl->jobs.stop();
     m_impl->scheduler.stop();
     m_impl->safety.stop();

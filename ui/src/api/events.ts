@@ -67,6 +67,7 @@ export class ChangeFeed {
   private readonly replacedListeners = new Set<() => void>();
   private readonly jobListeners = new Set<(data: unknown) => void>();
   private readonly syncListeners = new Set<(data: unknown) => void>();
+  private readonly updateListeners = new Set<(data: unknown) => void>();
   private readonly statusListeners = new Set<(status: StreamStatus) => void>();
   private readonly connect: () => EventStream;
   private readonly reconnectDelayMs: number;
@@ -113,6 +114,10 @@ export class ChangeFeed {
       const data = readJson(event);
       for (const listener of [...this.syncListeners]) listener(data);
     });
+    stream.addEventListener("update", (event) => {
+      const data = readJson(event);
+      for (const listener of [...this.updateListeners]) listener(data);
+    });
     stream.addEventListener("error", () => {
       this.tellStatus("down");
       // The browser retries by itself unless the server refused the stream.
@@ -146,6 +151,11 @@ export class ChangeFeed {
   /** Calls `listener` with the data of every "sync" event, read as JSON (undefined when it is not). */
   onSync(listener: (data: unknown) => void): () => void {
     return listenersOf(this.syncListeners, listener);
+  }
+
+  /** Calls `listener` with the data of every "update" event (a newer version), read as JSON. */
+  onUpdate(listener: (data: unknown) => void): () => void {
+    return listenersOf(this.updateListeners, listener);
   }
 
   /** Calls `listener` whenever the stream connects or drops, or may have left events out. */

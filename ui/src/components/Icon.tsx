@@ -38,7 +38,8 @@ export type IconName =
   | "uploadInset"
   | "downloadInset"
   | "table"
-  | "sync";
+  | "sync"
+  | "update";
 
 // Outline drawings on a 24-unit grid with round strokes in the text colour,
 // like the tab icons, so they sit together on one screen.
@@ -240,6 +241,13 @@ const drawings: Record<IconName, ReactNode> = {
       <path d="M18.5 3.5v4.25h-4.25" />
       <path d="M19.5 13.5A7.5 7.5 0 0 1 6 16.5" />
       <path d="M5.5 20.5v-4.25h4.25" />
+    </>
+  ),
+  // An arrow rising inside a circle: a newer version.
+  update: (
+    <>
+      <circle cx="12" cy="12" r="9" />
+      <path d="M12 16.5v-9M8 11l4-4 4 4" />
     </>
   ),
 };

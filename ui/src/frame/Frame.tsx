@@ -8,6 +8,7 @@ import { useNavigation } from "./navigation";
 import { SyncBanner } from "./SyncBanner";
 import { SyncStrip } from "./SyncStrip";
 import { TabBar } from "./TabBar";
+import { UpdateBanner } from "./UpdateBanner";
 import "./Frame.css";
 
 /**
@@ -41,6 +42,7 @@ export function Frame({
       <BannerArea>
         <SyncBanner />
         <KeptCopyBanner />
+        <UpdateBanner />
       </BannerArea>
     </div>
   );

@@ -16,7 +16,7 @@ export function FrameBanner({
   children,
 }: {
   icon: IconName;
-  tone: "amber" | "danger";
+  tone: "amber" | "danger" | "news";
   /** Names the banner for assistive technology. */
   label: string;
   actions?: ReactNode;

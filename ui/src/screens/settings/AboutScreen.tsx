@@ -1,14 +1,24 @@
 import { useLiveView } from "../../api/liveView";
 import { getAbout } from "../../api/settings";
+import { getUpdate, type UpdateView } from "../../api/update";
 import { BackLink } from "../../components/BackLink";
 import { ViewError } from "../../components/ViewError";
 import { paths } from "../../frame/paths";
 import "./About.css";
 
+function updatesLine(update: UpdateView): string {
+  if (!update.checks) {
+    return "Updates come from your system's package manager; Brindle does not look for them itself.";
+  }
+  if (update.notice) return `Version ${update.notice.version} is available.`;
+  return "Brindle looks for a newer version when it starts and every hour.";
+}
+
 /** Brindle's identity, version and licence, on the header's dark colour. */
 export function AboutScreen() {
   const live = useLiveView(getAbout, []);
   const about = live.data;
+  const update = useLiveView(getUpdate, []).data;
   return (
     <div className="about">
       <header className="about__header">
@@ -29,6 +39,7 @@ export function AboutScreen() {
         />
         <h2 className="about__name">Brindle</h2>
         <p className="about__version">Version {about?.version ?? "\u00a0"}</p>
+        {update && <p className="about__updates">{updatesLine(update)}</p>}
         <p className="about__summary">
           A personal time tracking and invoicing app. Local{"\u2011"}first, no
           account required.
