@@ -103,8 +103,10 @@ void StoreSafety::make_copies() {
     for (;;) {
         Instant now;
         {
+            // A copy asked for before stopping is still made: the day's copy of a run that ends at once
+            // is not lost. Stopping asks for no more.
             std::lock_guard lock(m_mutex);
-            if (m_stopped || !m_wanted) {
+            if (!m_wanted) {
                 m_copying = false;
                 return;
             }

@@ -31,7 +31,8 @@ class StoreSafety {
     // day's copy is made in the background, and the scheduler looks every hour for a new local day
     // to copy.
     void open_store(StoreHost& stores);
-    // Waits for an upgrade and for a copy under way; no copy starts after.
+    // Waits for an upgrade and for the copy asked for (under way or about to begin); none is asked for
+    // after.
     void stop();
     // Whether an upgrade is under way (the page then shows the overlay).
     bool upgrading() const { return m_upgrading; }
