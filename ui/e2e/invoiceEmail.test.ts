@@ -241,7 +241,7 @@ describe("sending an invoice by e-mail", () => {
     }
   });
 
-  it("keeps the sheet open with its recipients and message when Gmail refuses, and records nothing", async () => {
+  it("keeps the sheet open with its recipients and message when Gmail refuses, then sends to a BCC alone", async () => {
     const brindle = await connectedBrindle();
     try {
       const screen = await InvoiceScreenPage.open(browser, brindle, "inv-1");
@@ -272,6 +272,40 @@ describe("sending an invoice by e-mail", () => {
       expect(await screen.successBanner.count()).toBe(0);
       expect(await screen.badge.innerText()).toMatch(/draft/i);
       expect(await sent()).toHaveLength(0);
+
+      // With nobody ticked "Send" waits; a BCC alone goes, and the banner names no one.
+      for (const box of await screen
+        .emailGroup("To")
+        .locator("input[type=checkbox]")
+        .all())
+        await box.uncheck();
+      const send = screen.sheet.getByRole("button", {
+        name: "Send",
+        exact: true,
+      });
+      expect(await send.isDisabled()).toBe(true);
+      await screen.sheet.getByRole("button", { name: "+ Add BCC" }).click();
+      await screen.typeAddress("BCC", "me@zoe.example", "Enter");
+      await send.click();
+      await screen.successBanner.waitFor();
+      expect(await screen.successBanner.textContent()).toBe("Sent to ");
+      expect(await sent()).toMatchObject([{ to: "", bcc: "me@zoe.example" }]);
+      await screen.page.context().close();
+    } finally {
+      await brindle.stop();
+    }
+  });
+
+  it("asks for a Google connection instead of opening the sheet when there is none", async () => {
+    const brindle = await startBrindle({ store: store() });
+    try {
+      const screen = await InvoiceScreenPage.open(browser, brindle, "inv-1");
+      await screen.emailButton.click();
+      await screen.errorBanner.waitFor();
+      expect(await screen.errorBanner.innerText()).toBe(
+        "Connect your Google account in Settings to send emails.",
+      );
+      expect(await screen.sheet.count()).toBe(0);
       await screen.page.context().close();
     } finally {
       await brindle.stop();
