@@ -51,6 +51,18 @@ std::string folded_addresses(std::string_view name, std::string_view addresses) 
     return out;
 }
 
+// Encoded words one to a line: the value stays one header, however long, and no line passes 76
+// characters.
+std::string folded_words(const std::string& words) {
+    std::string out;
+    for (char c : words) {
+        if (c == ' ' && words.starts_with("=?"))
+            out += crlf;
+        out += c;
+    }
+    return out;
+}
+
 void add_header(std::string& out, std::string_view name, std::string_view value) {
     out += name;
     out += ": ";
@@ -88,10 +100,11 @@ void add_boundary(std::string& out, std::string_view boundary, bool last = false
 
 std::string encoded_header_text(std::string_view text) {
     std::string line = single_line(text);
-    if (is_ascii(line) && line.find("=?") == std::string::npos)
+    // A long ASCII text is encoded too, so that it can be folded between words.
+    if (is_ascii(line) && line.find("=?") == std::string::npos && line.size() <= 76)
         return line;
-    // "=?UTF-8?B?" and "?=" leave 63 characters: 45 bytes make 60 of them.
-    constexpr std::size_t most_bytes = 45;
+    // 36 bytes make 48 characters and a word of 60: with "Subject: " a line stays within 76.
+    constexpr std::size_t most_bytes = 36;
     std::string out;
     std::size_t start = 0;
     while (start < line.size()) {
@@ -157,7 +170,7 @@ std::string build_mime_message(const MailMessage& message) {
     if (!message.bcc.empty())
         out += folded_addresses("Bcc", message.bcc) + std::string(crlf);
     if (!message.subject.empty())
-        add_header(out, "Subject", encoded_header_text(message.subject));
+        add_header(out, "Subject", folded_words(encoded_header_text(message.subject)));
     add_header(out, "MIME-Version", "1.0");
     add_header(out, "Content-Type",
                "multipart/alternative; boundary=\"" + std::string(alternative_boundary) + "\"");

@@ -26,14 +26,16 @@ struct MailMessage {
 };
 
 // The message as RFC 5322/2045 text with CR LF line ends: the headers (values made single lines;
-// non-ASCII subjects as RFC 2047 encoded words; long address lists folded after a comma), then
+// non-ASCII or long subjects as RFC 2047 encoded words folded between words; long address lists
+// folded after a comma), then
 // multipart/alternative of the text and the HTML, the HTML inside multipart/related with the image
 // when there is one. Text parts are quoted-printable and the image base64, so no line of the message
 // reaches 998 octets whatever the parts hold.
 std::string build_mime_message(const MailMessage& message);
 
-// `text` as one or more RFC 2047 "B" encoded words (UTF-8) separated by spaces, each at most 75
-// characters and never splitting a character; ASCII text without "=?" comes back as it is.
+// `text` as one or more RFC 2047 "B" encoded words (UTF-8) separated by spaces, each at most 60
+// characters and never splitting a character; ASCII text of up to 76 characters without "=?" comes
+// back as it is.
 std::string encoded_header_text(std::string_view text);
 
 // `text` in quoted-printable (RFC 2045 section 6.7) with CR LF hard line breaks for its LF or CR LF

@@ -177,7 +177,7 @@ TEST(MimeMessage, HeaderTextAndQuotedPrintable) {
     };
     for (const Case& c : headers)
         EXPECT_EQ(encoded_header_text(c.input), c.header);
-    // A long subject splits into words of at most 75 characters, each holding whole characters.
+    // A long subject splits into words of at most 60 characters, each holding whole characters.
     std::string long_subject;
     for (int i = 0; i < 40; ++i)
         long_subject += "é£";
@@ -185,7 +185,7 @@ TEST(MimeMessage, HeaderTextAndQuotedPrintable) {
     std::string decoded;
     std::istringstream words(encoded);
     for (std::string word; words >> word;) {
-        EXPECT_LE(word.size(), 75u);
+        EXPECT_LE(word.size(), 60u);
         ASSERT_EQ(word.rfind("=?UTF-8?B?", 0), 0u);
         auto bytes = base64_decode(word.substr(10, word.size() - 12));
         ASSERT_TRUE(bytes);
@@ -193,6 +193,15 @@ TEST(MimeMessage, HeaderTextAndQuotedPrintable) {
         decoded += *bytes;
     }
     EXPECT_EQ(decoded, long_subject);
+
+    // In a message, each word of a long subject has a line of its own.
+    MailMessage message{.to = "a@x.example", .subject = long_subject, .text = "t", .html = "h"};
+    std::string built = build_mime_message(message);
+    std::string head = built.substr(0, built.find("\r\n\r\n"));
+    EXPECT_NE(head.find("Subject: =?UTF-8?B?"), std::string::npos);
+    std::istringstream header_lines(head);
+    for (std::string each; std::getline(header_lines, each);)
+        EXPECT_LE(each.size(), 77u) << each;
 
     EXPECT_EQ(quoted_printable("a=b £\nend \nx\r\ny"), "a=3Db =C2=A3\r\nend=20\r\nx\r\ny");
     std::string long_line(2000, 'x');
