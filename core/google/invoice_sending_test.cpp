@@ -321,6 +321,7 @@ TEST_F(SendInvoiceEmail, ChecksInOrder) {
         });
         EXPECT_EQ(message, c.message);
     }
+    EXPECT_EQ(invoice("inv"), before);
     EXPECT_EQ(sent().size(), 0u);
     EXPECT_EQ(fake().requests().size(), 0u);
 }
