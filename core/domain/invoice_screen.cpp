@@ -110,6 +110,22 @@ Json item_rows(const Json& invoice, const std::map<std::string, Instant>& entry_
     return rows;
 }
 
+// The client's contacts that have an e-mail, in contact order: the rows of the send sheet.
+Json email_contacts(const std::optional<Json>& client) {
+    Json contacts = Json::array();
+    if (!client)
+        return contacts;
+    for (const Json* contact : objects_in(*client, "contacts")) {
+        std::string email = text_member(*contact, "email");
+        if (email.empty())
+            continue;
+        contacts.push_back(Json{{"name", text_member(*contact, "name")},
+                                {"email", email},
+                                {"role", text_member(*contact, "role")}});
+    }
+    return contacts;
+}
+
 std::string void_confirmation(const std::string& status) {
     if (status == "paid")
         return "This invoice is marked as paid. Voiding will not reverse any payment recorded elsewhere. "
@@ -225,6 +241,7 @@ std::optional<Json> invoice_screen_view(Store& store, const std::string& id) {
             view["voidNote"] = status == "void" ? Json("This invoice has been voided") : Json(nullptr);
             view["canEmail"] = is_invoice_action_allowed(status, InvoiceAction::email);
             view["googleConnected"] = is_google_connected(transaction);
+            view["emailContacts"] = email_contacts(client);
             view["voidConfirmation"] = void_confirmation(status);
             auto refusal = void_refusal(transaction, *invoice);
             view["voidRefusal"] = refusal ? Json(*refusal) : Json(nullptr);

@@ -34,7 +34,8 @@ Json address_lines(const Json& owner, Country country);
 
 // What the invoice screen shows: the header (number, badge with its overdue form, help text), "Bill
 // to", "Dates", "Email history", "Items" with the total, "Notes", the overdue strip, the actions of its
-// status, and the texts of its sheets. Nothing when there is no such invoice.
+// status, the texts of its sheets and the client contacts the e-mail sheet offers. Nothing when there
+// is no such invoice.
 std::optional<Json> invoice_screen_view(Store& store, const std::string& id);
 
 } // namespace brindle

@@ -47,13 +47,19 @@ class InvoiceViews : public ::testing::Test {
     std::unique_ptr<Store> store = Store::open(directory / "brindle.db", clock);
 
     void SetUp() override {
-        store->add("clients", Json{{"id", "acme"},
-                                   {"name", "Acme Ltd"},
-                                   {"address", Json{{"line1", "1 High St"},
-                                                    {"line2", ""},
-                                                    {"town", "Leeds"},
-                                                    {"postcode", "LS1 1AA"},
-                                                    {"country", "United Kingdom"}}}});
+        store->add(
+            "clients",
+            Json{{"id", "acme"},
+                 {"name", "Acme Ltd"},
+                 {"contacts",
+                  Json::array({Json{{"name", "Ann"}, {"email", "ann@acme.example"}, {"role", "Accounts"}},
+                               Json{{"name", "No mail"}, {"email", ""}},
+                               Json{{"email", "desk@acme.example"}}})},
+                 {"address", Json{{"line1", "1 High St"},
+                                  {"line2", ""},
+                                  {"town", "Leeds"},
+                                  {"postcode", "LS1 1AA"},
+                                  {"country", "United Kingdom"}}}});
         store->add(
             "clients",
             Json{{"id", "abroad"},
@@ -112,6 +118,9 @@ TEST_F(InvoiceViews, ScreenShowsEverySection) {
               "Entries will be returned to unbilled.");
     EXPECT_EQ(view["voidRefusal"], nullptr);
     EXPECT_EQ(view["today"], "2025-03-20");
+    EXPECT_EQ(view["emailContacts"], Json::parse(R"([
+        {"name":"Ann","email":"ann@acme.example","role":"Accounts"},
+        {"name":"","email":"desk@acme.example","role":""}])"));
     EXPECT_FALSE(invoice_screen_view(*store, "missing"));
 }
 

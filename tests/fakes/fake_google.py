@@ -22,6 +22,8 @@ BRINDLE_GOOGLE_BASE_URL=http://127.0.0.1:PORT. Tests steer it through the /_fake
   GET  /_fake/drive/files         every Drive file as Drive describes it with fields=*
   GET  /_fake/drive/content?id=   a Drive file's content
   GET  /_fake/drive/sessions      the resumable upload sessions (id, received, total, file)
+  GET  /_fake/gmail/messages      every message Gmail sent, parsed with Python's email package (see
+                                  gmail_summary)
   POST /_fake/drive/create {..}   puts a file in Drive: name, parents (["appDataFolder"]),
                                   appProperties, mimeType, content (text), modifiedTime (optional)
 
@@ -104,6 +106,7 @@ class State:
         self.sessions = {}  # upload id -> resumable session
         self.last_drive_time = 0
         self.content_serial = 0
+        self.gmail_messages = []  # what Gmail was asked to send, as gmail_summary describes it
         for name in os.listdir(self.directory):
             os.remove(os.path.join(self.directory, name))
 
@@ -424,8 +427,10 @@ class Handler(BaseHTTPRequestHandler):
 
         drive = url.path.startswith(("/drive/", "/upload/drive/"))
         form = {}
+        self.text_body = ""
         if method == "POST" and not drive:
             body = self.read_body()
+            self.text_body = body
             if "application/x-www-form-urlencoded" in (self.headers.get("Content-Type") or ""):
                 form = {k: v[0] for k, v in parse_qs(body, keep_blank_values=True).items()}
 
@@ -464,6 +469,7 @@ class Handler(BaseHTTPRequestHandler):
             ("POST", "/token"): self.token,
             ("POST", "/revoke"): self.revoke,
             ("GET", "/oauth2/v2/userinfo"): self.userinfo,
+            ("POST", GMAIL_SEND_PATH): self.gmail_send,
         }
         route = routes.get((method, url.path))
         if not route:
@@ -485,6 +491,39 @@ class Handler(BaseHTTPRequestHandler):
 
     def do_DELETE(self):
         self.handle_any("DELETE")
+
+    # -- Gmail --------------------------------------------------------------------------------
+
+    def gmail_send(self, query, form):
+        """users.messages.send with a JSON body {"raw": base64url of the RFC 822 message}."""
+        with STATE.lock:
+            access = self.bearer_access()
+        if not access:
+            return self.api_error(401, "Request had invalid authentication credentials.",
+                                  "UNAUTHENTICATED")
+        if GMAIL_SEND_SCOPE not in access["scope"].split():
+            return self.api_error(403, "Request had insufficient authentication scopes.",
+                                  "PERMISSION_DENIED")
+        if len(self.text_body) > GMAIL_MESSAGE_LIMIT * 4 // 3 + 64:
+            return self.api_error(413, "Request payload size exceeds the limit: %d bytes." %
+                                  GMAIL_MESSAGE_LIMIT, "FAILED_PRECONDITION")
+        try:
+            raw = json.loads(self.text_body).get("raw")
+        except (ValueError, AttributeError):
+            raw = None
+        if not isinstance(raw, str) or not raw:
+            return self.api_error(400, "Invalid JSON payload received.", "INVALID_ARGUMENT")
+        message_bytes = gmail_decode(raw)
+        if message_bytes is None:
+            return self.api_error(400, "Invalid value for ByteString: " + raw[:20], "INVALID_ARGUMENT")
+        summary = gmail_summary(raw, message_bytes)
+        if not (summary["to"] or summary["cc"] or summary["bcc"]):
+            return self.api_error(400, "Recipient address required", "INVALID_ARGUMENT")
+        with STATE.lock:
+            summary["id"] = "%016x" % (len(STATE.gmail_messages) + 0x18d0000000000000)
+            STATE.gmail_messages.append(summary)
+        return self.answer_json(200, {"id": summary["id"], "threadId": summary["id"],
+                                      "labelIds": ["SENT"]})
 
     # -- the control paths --------------------------------------------------------------------
 
@@ -518,6 +557,8 @@ class Handler(BaseHTTPRequestHandler):
                     {"id": upload_id, "received": session["received"], "total": session["total"],
                      "file": session["done"] or session["target"]}
                     for upload_id, session in STATE.sessions.items()])
+            if path == "/_fake/gmail/messages":
+                return self.answer_json(200, STATE.gmail_messages)
             if path == "/_fake/drive/create":
                 return self.answer_json(200, self.seed_file(value))
         return self.api_error(404, "Not Found", "NOT_FOUND")
@@ -990,6 +1031,70 @@ class Handler(BaseHTTPRequestHandler):
                                          session["received"])
             session["done"] = file["id"]
             return self.answer_file(file, session["fields"])
+
+
+# -- Gmail's side: decoding and reading what it is sent -------------------------------------------
+
+GMAIL_SEND_PATH = "/gmail/v1/users/me/messages/send"
+GMAIL_SEND_SCOPE = "https://www.googleapis.com/auth/gmail.send"
+GMAIL_MESSAGE_LIMIT = 36700160  # 35 MB: Gmail's ceiling on one message
+
+
+def gmail_decode(raw):
+    """base64url as Gmail reads it: "-" and "_", padding optional; None for anything else."""
+    if re.search(r"[^A-Za-z0-9_\-=]", raw) or "=" in raw.rstrip("="):
+        return None
+    try:
+        return base64.urlsafe_b64decode(raw + "=" * (-len(raw) % 4))
+    except ValueError:
+        return None
+
+
+def gmail_summary(raw, message_bytes):
+    """The message as a standard MIME parser reads it: decoded headers, its tree of parts, the text
+    and HTML bodies decoded with their charsets, and the inline parts by Content-ID."""
+    import email
+    import email.policy
+    message = email.message_from_bytes(message_bytes, policy=email.policy.default)
+
+    def tree(part):
+        node = {"type": part.get_content_type()}
+        if part.is_multipart():
+            node["parts"] = [tree(child) for child in part.iter_parts()]
+        else:
+            node["charset"] = part.get_content_charset()
+            node["encoding"] = part.get("Content-Transfer-Encoding")
+            if part["Content-ID"]:
+                node["contentId"] = part["Content-ID"]
+        return node
+
+    inline = {}
+    text = html = None
+    for part in message.walk():
+        if part.is_multipart():
+            continue
+        if part["Content-ID"]:
+            inline[part["Content-ID"].strip("<>")] = {
+                "type": part.get_content_type(),
+                "disposition": part.get_content_disposition(),
+                "base64": base64.b64encode(part.get_content()).decode("ascii")}
+        elif part.get_content_type() == "text/plain" and text is None:
+            text = part.get_content()
+        elif part.get_content_type() == "text/html" and html is None:
+            html = part.get_content()
+    return {
+        "raw": raw,
+        "to": str(message["To"] or ""),
+        "cc": str(message["Cc"] or ""),
+        "bcc": str(message["Bcc"] or ""),
+        "subject": str(message["Subject"] or ""),
+        "defects": [type(defect).__name__ for part in message.walk() for defect in part.defects],
+        "longestLine": max((len(line) for line in message_bytes.split(b"\r\n")), default=0),
+        "structure": tree(message),
+        "text": text,
+        "html": html,
+        "inline": inline,
+    }
 
 
 def main():

@@ -10,6 +10,7 @@ export class InvoiceScreenPage {
   readonly badge: Locator;
   readonly help: Locator;
   readonly errorBanner: Locator;
+  readonly successBanner: Locator;
   readonly noticeBanner: Locator;
   readonly overdueStrip: Locator;
   readonly actions: Locator;
@@ -24,6 +25,7 @@ export class InvoiceScreenPage {
     this.badge = page.locator(".invoice-header .status-pill");
     this.help = page.locator(".invoice-header__help");
     this.errorBanner = page.locator(".invoice-banner--error");
+    this.successBanner = page.locator(".invoice-banner--success");
     this.noticeBanner = page.locator(".invoice-banner--notice");
     this.overdueStrip = page.locator(".invoice-overdue");
     this.actions = page.locator(".invoice-actions");
@@ -59,6 +61,38 @@ export class InvoiceScreenPage {
     return (await rows.allInnerTexts()).map((text) =>
       text.trim().replace(/\s*\n+\s*/g, " | "),
     );
+  }
+
+  /** A recipient group of the "Send Invoice" sheet by its caption ("To", "CC", "BCC"). */
+  emailGroup(caption: string): Locator {
+    return this.sheet.locator(".email-group", {
+      has: this.page.locator("legend", { hasText: new RegExp(`^${caption}$`) }),
+    });
+  }
+
+  /** The rows of a recipient group: their texts and whether each is ticked. */
+  async emailRows(caption: string): Promise<string[]> {
+    const rows = this.emailGroup(caption).locator(".email-group__row");
+    const texts: string[] = [];
+    for (const row of await rows.all()) {
+      const ticked = await row.locator("input").isChecked();
+      const text = (await row.innerText()).replace(/\s+/g, " ").trim();
+      texts.push(`${ticked ? "[x]" : "[ ]"} ${text}`);
+    }
+    return texts;
+  }
+
+  /** Types an address into a group's field and adds it with Enter or "Add". */
+  async typeAddress(caption: string, text: string, via: "Enter" | "Add") {
+    const field = this.emailGroup(caption).getByPlaceholder(
+      "Other email address",
+    );
+    await field.fill(text);
+    if (via === "Enter") await field.press("Enter");
+    else
+      await this.emailGroup(caption)
+        .getByRole("button", { name: `Add ${caption} address` })
+        .click();
   }
 
   /** Waits for the badge to read `status`. */

@@ -49,6 +49,13 @@ export interface InvoiceItemRow {
   amount: string;
 }
 
+/** A client contact with an e-mail, as the send sheet offers it. */
+export interface EmailContact {
+  name: string;
+  email: string;
+  role: string;
+}
+
 export interface InvoiceScreenView {
   id: string;
   number: string;
@@ -73,6 +80,8 @@ export interface InvoiceScreenView {
   voidNote: string | null;
   canEmail: boolean;
   googleConnected: boolean;
+  /** The client's contacts that have an e-mail, in contact order. */
+  emailContacts: EmailContact[];
   voidConfirmation: string;
   /** The alert shown instead of the confirmation when the issue day's year is closed. */
   voidRefusal: string | null;
@@ -144,6 +153,17 @@ export function markInvoicePaid(id: string, date: string): Promise<void> {
 
 export function voidInvoice(id: string): Promise<void> {
   return request("POST", `${invoicePath(id)}/void`);
+}
+
+/**
+ * Sends the invoice through the connected Gmail and records the send, under
+ * the edit lease; fails with the message the screen shows.
+ */
+export function sendInvoiceEmail(
+  id: string,
+  email: { to: string[]; cc: string[]; bcc: string[]; message: string },
+): Promise<void> {
+  return request("POST", `${invoicePath(id)}/email`, email);
 }
 
 export function deleteInvoice(id: string): Promise<void> {

@@ -6,6 +6,7 @@ import {
   invoiceScreenTables,
   markInvoicePaid,
   markInvoiceSent,
+  sendInvoiceEmail,
   voidInvoice,
 } from "../../api/invoiceScreen";
 import { useLiveView } from "../../api/liveView";
@@ -14,6 +15,8 @@ import { Link } from "../../components/Link";
 import { StatusPill } from "../../components/StatusPill";
 import { useNavigate, useRoute } from "../../frame/navigation";
 import { paths } from "../../frame/paths";
+import type { RecipientLists } from "./emailRecipients";
+import { InvoiceEmailSheet } from "./InvoiceEmailSheet";
 import { useInvoiceChange } from "./InvoiceLifecycleChange";
 import { InvoiceLifecycleConfirmSheet } from "./InvoiceLifecycleConfirmSheet";
 import {
@@ -30,6 +33,7 @@ const notConnectedMessage =
 
 type Sheet =
   | { kind: DateSheetKind; error: string | undefined }
+  | { kind: "email" }
   | { kind: "confirm"; action: "void" | "delete"; text: string };
 
 /**
@@ -50,7 +54,12 @@ export function InvoiceScreen() {
   const view = live.data?.id === id ? live.data.view : undefined;
   const change = useInvoiceChange();
   const [sheet, setSheet] = useState<Sheet | undefined>(undefined);
-  const [result, setResult] = useState<string | undefined>(undefined);
+  const [result, setResult] = useState<
+    { kind: "success" | "error"; text: string } | undefined
+  >(undefined);
+  // The personal message survives closing the sheet; a successful send clears it.
+  const [emailMessage, setEmailMessage] = useState("");
+  const [sending, setSending] = useState(false);
 
   if (!view || live.error?.code === "not_found") return null;
 
@@ -97,8 +106,24 @@ export function InvoiceScreen() {
 
   const email = () => {
     setResult(undefined);
-    // Sending through Google is not available yet: every account reads as not connected.
-    setResult(notConnectedMessage);
+    if (!view.googleConnected) {
+      setResult({ kind: "error", text: notConnectedMessage });
+      return;
+    }
+    setSheet({ kind: "email" });
+  };
+
+  const sendEmail = async (lists: RecipientLists) => {
+    setSending(true);
+    const failure = await change.run(() =>
+      sendInvoiceEmail(id, { ...lists, message: emailMessage }),
+    );
+    setSending(false);
+    // On a failure the sheet stays open with its recipients and message.
+    if (failure) return;
+    setSheet(undefined);
+    setEmailMessage("");
+    setResult({ kind: "success", text: "Sent to " + lists.to.join(", ") });
   };
 
   return (
@@ -139,8 +164,11 @@ export function InvoiceScreen() {
       </header>
 
       {result !== undefined && (
-        <p className="invoice-banner invoice-banner--error" role="alert">
-          {result}
+        <p
+          className={`invoice-banner invoice-banner--${result.kind}`}
+          role={result.kind === "error" ? "alert" : "status"}
+        >
+          {result.text}
         </p>
       )}
       {change.message !== undefined && (
@@ -180,6 +208,16 @@ export function InvoiceScreen() {
           onDateChange={() => setSheet({ kind: sheet.kind, error: undefined })}
           onCancel={() => setSheet(undefined)}
           onConfirm={(date) => void confirmDate(sheet.kind, date)}
+        />
+      )}
+      {sheet?.kind === "email" && (
+        <InvoiceEmailSheet
+          contacts={view.emailContacts}
+          message={emailMessage}
+          sending={sending}
+          onMessageChange={setEmailMessage}
+          onCancel={() => setSheet(undefined)}
+          onSend={(lists) => void sendEmail(lists)}
         />
       )}
       {sheet?.kind === "confirm" && (
