@@ -7,7 +7,9 @@
 #include "tests/fakes/fake_google_service.h"
 #include "tests/support/temporary_directory.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
 
 namespace brindle {
 namespace {
@@ -266,8 +268,22 @@ TEST_F(DriveBackupsTest, ABackupLargerThanAMultipartUploadGoesUpAndComesBack) {
     EXPECT_EQ((*restored)["notes"].get<std::string>().size(), notes.size());
 }
 
+// A backup in Drive from an old installation, in the layout the format's reference library writes.
+TEST_F(DriveBackupsTest, AnOldInstallationsBackupRestoresWithItsClientsRepaired) {
+    std::ifstream in(std::filesystem::path(BRINDLE_TEST_DATA) / "export-schema4-legacy-clients.json");
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string id = seed(1, {{"dbVersion", "4"}}, text.str());
+    backups.restore(*store, id, {});
+    Json acme = *store->get("clients", "c1");
+    EXPECT_EQ(acme["contacts"][0]["name"], "Ann Smith");
+    EXPECT_EQ(acme["hourlyRates"][0]["rateInPence"], 5000);
+    EXPECT_TRUE(store->get("connections", "google"));
+}
+
 TEST(BackupTexts, NamesTimesAndTheUpgradeDescription) {
     EXPECT_EQ(backup_file_name_at(1'741'183'629'123), "brindle-backup-2025-03-05T14-07-09-123Z.json");
+    EXPECT_EQ(backup_display_time(1'741'183'629'123), "5 Mar 2025, 14:07"); // London, GMT
     EXPECT_EQ(upgrade_backup_description("8", "9"), "Auto: upgraded v8 → v9");
 }
 
