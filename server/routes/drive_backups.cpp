@@ -10,18 +10,13 @@
 #include "core/sync/sync_coordinator.h"
 #include "server/api.h"
 #include "server/store_host.h"
+#include "server/upload_files.h"
 
 #include <memory>
 
 namespace brindle {
 
 namespace {
-
-BackupDrive& require_drive(BackupDrive* drive) {
-    if (!drive)
-        throw Failure(not_connected_message, FailureKind::invalid);
-    return *drive;
-}
 
 std::optional<std::int64_t> number_in(const Json& body, const char* name) {
     auto found = body.find(name);
@@ -74,12 +69,14 @@ std::string restore_baseline(std::optional<std::int64_t> number, const std::stri
 //        "restore": safety snapshot, then the data replaced under the edit lease; the baseline record
 //        names the backup, and giving the lease back pushes the restored data to the sync file.
 void add_drive_backup_routes(RouteTable& routes, ApiContext& context, AuditLog& audit, BackupDrive* drive) {
-    auto backups = std::make_shared<std::unique_ptr<DriveBackups>>();
-    auto backups_of = [&context, &audit, drive, backups]() -> DriveBackups& {
-        if (!*backups)
-            *backups = std::make_unique<DriveBackups>(require_drive(drive), audit,
-                                                      context.stores.store().file().parent_path());
-        return **backups;
+    // What a backup or restore cut short left in the data directory.
+    for (auto prefix : {"drive-backup", "drive-restore"})
+        remove_kept_uploads(routes.upload_directory(), prefix, ".json");
+    auto backups = drive ? std::make_shared<DriveBackups>(*drive, audit, routes.upload_directory()) : nullptr;
+    auto backups_of = [backups]() -> DriveBackups& {
+        if (!backups)
+            throw Failure(not_connected_message, FailureKind::invalid);
+        return *backups;
     };
 
     routes.json("GET", "/api/drive-backups", [&context, backups_of](const http::Request&) {
