@@ -13,6 +13,7 @@
 #include "core/store/pre_upgrade.h"
 #include "core/store/schema.h"
 #include "core/store/store.h"
+#include "core/store/temporary_file.h"
 
 #include <algorithm>
 #include <charconv>
@@ -79,28 +80,6 @@ Json with_counts(Json detail, const Json& counts) {
 std::string numbered(std::optional<std::int64_t> number) {
     return "#" + number_text(*number);
 }
-
-// A private file in the data directory for a backup's document, removed when it goes.
-class TemporaryFile {
-  public:
-    TemporaryFile(const std::filesystem::path& directory, std::string_view prefix)
-        : m_path(directory / (std::string(prefix) + random_hex(8) + ".json")) {
-        std::error_code error;
-        make_private_file(m_path, error);
-        if (error)
-            throw Failure("Could not make a temporary file in the data directory: " + error.message());
-    }
-    ~TemporaryFile() {
-        std::error_code ignored;
-        std::filesystem::remove(m_path, ignored);
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    const std::filesystem::path& path() const { return m_path; }
-
-  private:
-    std::filesystem::path m_path;
-};
 
 std::optional<std::int64_t> max_backups(Store& store) {
     auto settings =
