@@ -279,8 +279,10 @@ DriveRestoreOutcome DriveBackups::restore(Store& store, const std::string& id, c
     Json detail = Json::object();
     if (display.number)
         detail["backup"] = numbered(display.number) + (display.date ? " (" + *display.date + ")" : "");
-    detail["backupNumber"] = display.number ? Json(*display.number) : Json(nullptr);
-    detail["backupDate"] = display.date ? Json(*display.date) : Json(nullptr);
+    if (display.number)
+        detail["backupNumber"] = *display.number;
+    if (display.date)
+        detail["backupDate"] = *display.date;
     detail["schemaVersion"] = preview.schema_version;
     detail["backupId"] = id;
     detail["snapshotId"] = outcome.snapshot_id;
