@@ -22,6 +22,7 @@ class Scheduler;
 class JobBoard;
 class GoogleServices;
 class SyncCoordinator;
+class BackupDrive;
 struct Api;
 
 // What every route may use.
@@ -128,7 +129,12 @@ void add_google_routes(RouteTable& routes, ApiContext& context);
 void add_csv_export_routes(RouteTable& routes, ApiContext& context);
 void add_audit_routes(RouteTable& routes, AuditLog& audit);
 void add_backup_routes(RouteTable& routes, ApiContext& context, AuditLog& audit);
-void add_upgrade_routes(RouteTable& routes, ApiContext& context);
+// `taken` is told of each upgrade marker taken.
+void add_upgrade_routes(RouteTable& routes, ApiContext& context,
+                        std::function<void(const Json& marker)> taken = nullptr);
+// Backups in Drive, through `drive` (none: they answer "not connected").
+void add_drive_backup_routes(RouteTable& routes, ApiContext& context, AuditLog& audit, BackupDrive* drive);
+void start_upgrade_backup(ApiContext& context, AuditLog& audit, BackupDrive* drive, const Json& marker);
 void add_sync_routes(RouteTable& routes, ApiContext& context);
 void add_job_routes(RouteTable& routes, ApiContext& context);
 

@@ -245,7 +245,11 @@ int BrindleServer::start() {
     add_csv_export_routes(routes, impl.context);
     add_audit_routes(routes, impl.audit);
     add_backup_routes(routes, impl.context, impl.audit);
-    add_upgrade_routes(routes, impl.context);
+    auto* backup_drive = dynamic_cast<BackupDrive*>(impl.drive_in_use.get());
+    add_upgrade_routes(routes, impl.context, [&impl, backup_drive](const Json& marker) {
+        start_upgrade_backup(impl.context, impl.audit, backup_drive, marker);
+    });
+    add_drive_backup_routes(routes, impl.context, impl.audit, backup_drive);
     add_sync_routes(routes, impl.context);
     add_job_routes(routes, impl.context);
     add_update_routes(routes, impl.update);

@@ -31,6 +31,9 @@ constexpr std::string_view list_operation = "Drive list";
 constexpr std::string_view push_operation = "Drive sync push";
 constexpr std::string_view pull_operation = "Drive sync pull";
 constexpr std::string_view delete_operation = "Drive delete";
+constexpr std::string_view update_operation = "Drive update";
+constexpr std::string_view upload_operation = "Drive upload";
+constexpr std::string_view download_operation = "Drive download";
 
 const char* const unreadable_file_message = "The file to send could not be read.";
 const char* const unsaved_download_message =
@@ -241,6 +244,8 @@ std::optional<Instant> parse_rfc3339(std::string_view text) {
 
 struct DriveClient::Upload {
     std::optional<std::string> id;
+    std::string_view name;
+    std::string_view operation;
     int fd = -1;
     std::int64_t size = 0;
     const AppProperties& properties;
@@ -279,14 +284,17 @@ HttpResponse DriveClient::send_limited(HttpRequest& request, std::optional<std::
     }
 }
 
-HttpResponse DriveClient::list(std::string_view name, std::string_view fields, std::string_view operation,
-                               std::optional<std::chrono::milliseconds> limit) {
-    // Sorted by creation, every device takes the same file to be the first.
-    HttpRequest listing = request("GET", m_config.api_base + std::string(files_path) + "?" +
-                                             form_encode({{"spaces", std::string(sync_drive_space)},
-                                                          {"fields", std::string(fields)},
-                                                          {"q", "name = " + quoted(name)},
-                                                          {"orderBy", "createdTime"}}));
+HttpResponse DriveClient::list(const std::string& query, std::string_view order, std::string_view fields,
+                               std::string_view operation, std::optional<std::chrono::milliseconds> limit,
+                               const std::string& page_token) {
+    std::vector<std::pair<std::string, std::string>> parameters{{"spaces", std::string(sync_drive_space)},
+                                                                {"fields", std::string(fields)},
+                                                                {"q", query},
+                                                                {"orderBy", std::string(order)}};
+    if (!page_token.empty())
+        parameters.emplace_back("pageToken", page_token);
+    HttpRequest listing =
+        request("GET", m_config.api_base + std::string(files_path) + "?" + form_encode(parameters));
     HttpResponse response = send_limited(listing, limit);
     if (!response.ok())
         throw refused(operation, response);
@@ -294,7 +302,9 @@ HttpResponse DriveClient::list(std::string_view name, std::string_view fields, s
 }
 
 std::vector<LeaseFile> DriveClient::find_lease_files(std::optional<std::chrono::milliseconds> limit) {
-    HttpResponse response = list(lease_file_name, "files(id,appProperties)", lease_check, limit);
+    // Sorted by creation, every device takes the same file to be the first.
+    HttpResponse response = list("name = " + quoted(lease_file_name), "createdTime",
+                                 "files(id,appProperties)", lease_check, limit);
     std::vector<LeaseFile> leases;
     for (const Json& file : listed_files(response, lease_check))
         leases.push_back({*text_member(file, "id"), properties_of(file)});
@@ -338,16 +348,21 @@ std::string DriveClient::write_lease(const std::optional<std::string>& id, const
 }
 
 void DriveClient::delete_file(const std::string& id) {
+    remove_file(id, delete_operation);
+}
+
+void DriveClient::remove_file(const std::string& id, std::string_view operation) {
     HttpRequest deletion =
         request("DELETE", m_config.api_base + std::string(files_path) + "/" + form_encode(id));
     HttpResponse response = m_transport->send(deletion);
     if (!response.ok() && response.status != 404)
-        throw refused(delete_operation, response);
+        throw refused(operation, response);
 }
 
 std::optional<SyncFileInfo> DriveClient::sync_file_info() {
     HttpResponse response =
-        list(sync_file_name, "files(" + std::string(sync_file_fields) + ")", list_operation, std::nullopt);
+        list("name = " + quoted(sync_file_name), "createdTime",
+             "files(" + std::string(sync_file_fields) + ")", list_operation, std::nullopt);
     Json files = listed_files(response, list_operation);
     if (files.empty())
         return std::nullopt;
@@ -373,11 +388,18 @@ SyncFileInfo DriveClient::upload_sync_file(const std::optional<std::string>& id,
                                            const std::filesystem::path& content,
                                            const AppProperties& properties,
                                            const TransferProgress& progress) {
+    return upload(id, sync_file_name, content, properties, progress, push_operation);
+}
+
+SyncFileInfo DriveClient::upload(const std::optional<std::string>& id, std::string_view name,
+                                 const std::filesystem::path& content, const AppProperties& properties,
+                                 const TransferProgress& progress, std::string_view operation) {
     FileDescriptor file(::open(content.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat status {};
     if (file.get() < 0 || ::fstat(file.get(), &status) != 0)
         throw Failure(unreadable_file_message);
-    Upload upload{id, file.get(), static_cast<std::int64_t>(status.st_size), properties, progress};
+    Upload upload{id,         name,    operation, file.get(), static_cast<std::int64_t>(status.st_size),
+                  properties, progress};
     for (int sessions = 1;; ++sessions) {
         std::string session = open_session(upload);
         HttpResponse forgotten;
@@ -387,12 +409,12 @@ SyncFileInfo DriveClient::upload_sync_file(const std::optional<std::string>& id,
             return *uploaded;
         }
         if (sessions >= m_retries.new_sessions)
-            throw refused(push_operation, forgotten);
+            throw refused(operation, forgotten);
     }
 }
 
 std::string DriveClient::open_session(const Upload& upload) {
-    Json metadata = {{"name", sync_file_name}};
+    Json metadata = {{"name", upload.name}};
     if (!upload.id)
         metadata["parents"] = Json::array({sync_drive_space});
     metadata["appProperties"] = properties_json(upload.properties);
@@ -416,11 +438,11 @@ std::string DriveClient::open_session(const Upload& upload) {
         if (response && response->ok()) {
             auto location = response->header("Location");
             if (!location || location->empty())
-                throw unreadable(push_operation);
+                throw unreadable(upload.operation);
             return *location;
         }
         if (response && (!retryable(response->status) || ++failures >= m_retries.attempts))
-            throw refused(push_operation, *response);
+            throw refused(upload.operation, *response);
         wait_before_retry(failures, upload.progress, 0, upload.size);
     }
 }
@@ -477,7 +499,7 @@ std::optional<SyncFileInfo> DriveClient::send_content(const Upload& upload, cons
             continue;
         }
         if (response.status == 200 || response.status == 201)
-            return sync_file_of(answer_object(response, push_operation), push_operation);
+            return sync_file_of(answer_object(response, upload.operation), upload.operation);
         if (session_forgotten(response.status)) {
             forgotten = std::move(response);
             return std::nullopt;
@@ -485,14 +507,14 @@ std::optional<SyncFileInfo> DriveClient::send_content(const Upload& upload, cons
         if (response.status == 308) {
             auto now_kept = kept_bytes(response);
             if (!now_kept || *now_kept > upload.size)
-                throw unreadable(push_operation);
+                throw unreadable(upload.operation);
             if (*now_kept > kept) {
                 kept = *now_kept;
                 failures = 0;
             } else if (!ask) {
                 // A chunk of which Drive kept nothing.
                 if (++failures >= m_retries.attempts)
-                    throw refused(push_operation, response);
+                    throw refused(upload.operation, response);
                 wait_before_retry(failures, upload.progress, offset, upload.size);
             }
             offset = *now_kept;
@@ -500,7 +522,7 @@ std::optional<SyncFileInfo> DriveClient::send_content(const Upload& upload, cons
             continue;
         }
         if (!retryable(response.status) || ++failures >= m_retries.attempts)
-            throw refused(push_operation, response);
+            throw refused(upload.operation, response);
         wait_before_retry(failures, upload.progress, offset, upload.size);
         ask = true;
     }
@@ -508,6 +530,11 @@ std::optional<SyncFileInfo> DriveClient::send_content(const Upload& upload, cons
 
 void DriveClient::download_sync_file(const std::string& id, const std::filesystem::path& into,
                                      const TransferProgress& progress) {
+    download(id, into, progress, pull_operation);
+}
+
+void DriveClient::download(const std::string& id, const std::filesystem::path& into,
+                           const TransferProgress& progress, std::string_view operation) {
     FileDescriptor file(::open(into.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
     // A file that was there keeps its owner but becomes private too: the content is the user's data.
     if (file.get() < 0 || ::fchmod(file.get(), 0600) != 0)
@@ -555,9 +582,52 @@ void DriveClient::download_sync_file(const std::string& id, const std::filesyste
             written = total = 0;
         }
         if ((!response.ok() && !retryable(response.status)) || ++failures >= m_retries.attempts)
-            throw refused(pull_operation, response);
+            throw refused(operation, response);
         wait_before_retry(failures, progress, written, total);
     }
+}
+
+std::vector<SyncFileInfo> DriveClient::list_backup_files() {
+    std::vector<SyncFileInfo> found;
+    std::string page_token;
+    do {
+        HttpResponse response = list("name contains " + quoted(backup_file_prefix), "modifiedTime desc",
+                                     "nextPageToken,files(" + std::string(sync_file_fields) + ")",
+                                     list_operation, std::nullopt, page_token);
+        for (const Json& file : listed_files(response, list_operation))
+            found.push_back(sync_file_of(file, list_operation));
+        auto next = text_member(answer_object(response, list_operation), "nextPageToken");
+        // A token that comes back unchanged would list the same page for ever.
+        if (next && *next == page_token)
+            throw unreadable(list_operation);
+        page_token = next.value_or("");
+    } while (!page_token.empty());
+    return found;
+}
+
+void DriveClient::update_properties(const std::string& id, const AppProperties& properties) {
+    HttpRequest patch =
+        request("PATCH", m_config.api_base + std::string(files_path) + "/" + form_encode(id) + "?fields=id");
+    patch.headers.emplace_back("Content-Type", json_type);
+    patch.body = json_text({{"appProperties", properties_json(properties)}});
+    HttpResponse response = m_transport->send(patch);
+    if (!response.ok())
+        throw refused(update_operation, response);
+}
+
+void DriveClient::delete_backup_file(const std::string& id) {
+    remove_file(id, delete_operation);
+}
+
+std::string DriveClient::upload_backup_file(const std::string& name, const std::filesystem::path& content,
+                                            const AppProperties& properties,
+                                            const TransferProgress& progress) {
+    return upload(std::nullopt, name, content, properties, progress, upload_operation).id;
+}
+
+void DriveClient::download_backup_file(const std::string& id, const std::filesystem::path& into,
+                                       const TransferProgress& progress) {
+    download(id, into, progress, download_operation);
 }
 
 } // namespace brindle

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/google/backup_drive.h"
 #include "core/google/google_config.h"
 #include "core/google/http_transport.h"
 #include "core/google/sync_drive.h"
@@ -27,7 +28,7 @@ struct DriveRetries {
 // asks `access_token` for the token it sends (so a long transfer picks up a refreshed one); that
 // function fails as GoogleAccount::require_access_token does. Uploads are resumable and read the file
 // a piece at a time; downloads stream into the file and go on with a Range from what has arrived.
-class DriveClient final : public SyncDrive {
+class DriveClient final : public SyncDrive, public BackupDrive {
   public:
     using AccessToken = std::function<std::string()>;
 
@@ -44,14 +45,31 @@ class DriveClient final : public SyncDrive {
     void download_sync_file(const std::string& id, const std::filesystem::path& into,
                             const TransferProgress& progress) override;
 
+    std::vector<SyncFileInfo> list_backup_files() override;
+    void update_properties(const std::string& id, const AppProperties& properties) override;
+    void delete_backup_file(const std::string& id) override;
+    std::string upload_backup_file(const std::string& name, const std::filesystem::path& content,
+                                   const AppProperties& properties,
+                                   const TransferProgress& progress) override;
+    void download_backup_file(const std::string& id, const std::filesystem::path& into,
+                              const TransferProgress& progress) override;
+
   private:
     struct Upload; // one upload_sync_file, in the .cpp
 
     HttpRequest request(std::string method, std::string url);
     // Sends a request that must be answered within `limit`, when there is one.
     HttpResponse send_limited(HttpRequest& request, std::optional<std::chrono::milliseconds> limit);
-    HttpResponse list(std::string_view name, std::string_view fields, std::string_view operation,
-                      std::optional<std::chrono::milliseconds> limit);
+    // One page of the folder's files matching `query`; the first without a token.
+    HttpResponse list(const std::string& query, std::string_view order, std::string_view fields,
+                      std::string_view operation, std::optional<std::chrono::milliseconds> limit,
+                      const std::string& page_token = {});
+    SyncFileInfo upload(const std::optional<std::string>& id, std::string_view name,
+                        const std::filesystem::path& content, const AppProperties& properties,
+                        const TransferProgress& progress, std::string_view operation);
+    void download(const std::string& id, const std::filesystem::path& into, const TransferProgress& progress,
+                  std::string_view operation);
+    void remove_file(const std::string& id, std::string_view operation);
     std::string open_session(const Upload& upload);
     // Nothing when Drive has forgotten the session, with its answer in `forgotten`.
     std::optional<SyncFileInfo> send_content(const Upload& upload, const std::string& session,

@@ -15,6 +15,7 @@
 #include "core/store/schema.h"
 #include "core/store/store.h"
 #include "core/store/store_copy.h"
+#include "core/store/temporary_file.h"
 #include "core/sync/baseline.h"
 #include "core/sync/edit_lease.h"
 
@@ -77,28 +78,6 @@ void check_sync_file_version(const Json& header) {
                           std::to_string(current_schema_version) + "). Please update Brindle.",
                       FailureKind::invalid);
 }
-
-// A private file in the data directory for the document of a push or pull, removed when it goes.
-class TemporaryFile {
-  public:
-    TemporaryFile(const std::filesystem::path& directory, std::string_view prefix)
-        : m_path(directory / (std::string(prefix) + random_hex(8) + ".json")) {
-        std::error_code error;
-        make_private_file(m_path, error);
-        if (error)
-            throw Failure("Could not make a temporary file in the data directory: " + error.message());
-    }
-    ~TemporaryFile() {
-        std::error_code ignored;
-        std::filesystem::remove(m_path, ignored);
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    const std::filesystem::path& path() const { return m_path; }
-
-  private:
-    std::filesystem::path m_path;
-};
 
 Json with_counts(Json detail, const Json& counts) {
     for (const auto& [key, value] : counts.items())

@@ -264,6 +264,10 @@ def parse_query(text):
                 tokens[1][0] == "op" and tokens[2][0] == "text":
             field, equal, value = tokens[0][1], tokens[1][1] == "=", tokens[2][1]
             terms.append(lambda file, f=field, e=equal, v=value: (file[f] == v) == e)
+        elif len(tokens) >= 3 and tokens[0] == ("word", "name") and tokens[1] == ("word", "contains") and \
+                tokens[2][0] == "text":
+            # Drive matches a prefix of the name's words; a prefix of the whole name is enough here.
+            terms.append(lambda file, v=tokens[2][1]: file["name"].startswith(v))
         elif len(tokens) >= 3 and tokens[0][0] == "text" and tokens[1] == ("word", "in") and \
                 tokens[2] == ("word", "parents"):
             parent = tokens[0][1]
@@ -278,6 +282,25 @@ def parse_query(text):
             if not tokens:
                 raise ValueError(text)
     return lambda file: all(term(file) for term in terms)
+
+
+DRIVE_PAGE_SIZE, DRIVE_LARGEST_PAGE = 100, 1000
+
+
+def drive_page(found, query):
+    """The page of a files.list that `pageSize` and `pageToken` ask for, as Drive pages its lists (100
+    files unless asked, 1000 at most), and the token of the next page (None after the last); None for
+    a page size or token Drive would refuse."""
+    try:
+        size = int(query.get("pageSize") or DRIVE_PAGE_SIZE)
+        start = int(query["pageToken"][len("page-"):]) if query.get("pageToken") else 0
+    except ValueError:
+        return None
+    if size < 1 or start < 0 or (query.get("pageToken") and not query["pageToken"].startswith("page-")):
+        return None
+    size = min(size, DRIVE_LARGEST_PAGE)
+    rest = found[start + size:]
+    return found[start:start + size], ("page-%d" % (start + size)) if rest else None
 
 
 CONTENT_RANGE = re.compile(r"^bytes (?:\*|(\d+)-(\d+))/(\*|\d+)$")
@@ -805,7 +828,13 @@ class Handler(BaseHTTPRequestHandler):
             if key not in ("createdTime", "modifiedTime", "name"):
                 return self.drive_error(400, "invalid", "Invalid Value")
             found.sort(key=lambda file: file[key], reverse=direction.strip() == "desc")
+        paged = drive_page(found, query)
+        if paged is None:
+            return self.drive_error(400, "invalid", "Invalid Value")
+        found, next_token = paged
         answer = {"kind": "drive#fileList", "incompleteSearch": False, "files": found}
+        if next_token:
+            answer["nextPageToken"] = next_token
         if fields is None:
             answer["files"] = project(found, DEFAULT_FILE_FIELDS)
         self.answer_json(200, project(answer, fields))

@@ -39,7 +39,9 @@ export type IconName =
   | "downloadInset"
   | "table"
   | "sync"
-  | "update";
+  | "update"
+  | "cloudUpload"
+  | "cloudDownload";
 
 // Outline drawings on a 24-unit grid with round strokes in the text colour,
 // like the tab icons, so they sit together on one screen.
@@ -183,6 +185,18 @@ const drawings: Record<IconName, ReactNode> = {
     <>
       <rect x="4" y="3" width="16" height="18" rx="2" />
       <path d="M9 21v-4h6v4M8 7h.01M12 7h.01M16 7h.01M8 11h.01M12 11h.01M16 11h.01" />
+    </>
+  ),
+  cloudUpload: (
+    <>
+      <path d="M4 14.9A7 7 0 1 1 15.7 8h1.8a4.5 4.5 0 0 1 2.5 8.2" />
+      <path d="M12 12v9M8 16l4-4 4 4" />
+    </>
+  ),
+  cloudDownload: (
+    <>
+      <path d="M4 14.9A7 7 0 1 1 15.7 8h1.8a4.5 4.5 0 0 1 2.5 8.2" />
+      <path d="M12 12v9M8 17l4 4 4-4" />
     </>
   ),
   upload: (

@@ -10,6 +10,7 @@ import { BackLink } from "../../components/BackLink";
 import { Icon } from "../../components/Icon";
 import { paths } from "../../frame/paths";
 import { connectGoogle } from "./ConnectionSignIn";
+import { DriveBackupsSection } from "./DriveBackupsSection";
 import "./ConnectionsScreen.css";
 
 function messageOf(error: unknown): string {
@@ -139,6 +140,8 @@ export function ConnectionsScreen() {
           </div>
         </div>
       </section>
+
+      {connected && <DriveBackupsSection />}
     </div>
   );
 }
