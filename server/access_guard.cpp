@@ -20,15 +20,37 @@ bool changes_state(const std::string& method) {
     return method != "GET" && method != "HEAD" && method != "OPTIONS";
 }
 
-// The request's path and query without the token, for the redirect after the exchange.
+// Percent-encodes all but the unreserved characters (and '/' when `keep_slash`), so that no
+// decoded CR, LF, backslash or '?' can change what the redirect's target means.
+std::string encoded(const std::string& text, bool keep_slash) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (alnum || c == '-' || c == '.' || c == '_' || c == '~' || (keep_slash && c == '/')) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+        }
+    }
+    return out;
+}
+
+// The request's path and query without the token, for the redirect after the exchange: always a path
+// on this server. Leading slashes collapse to one, so "//host" cannot name another host.
 std::string without_token(const http::Request& request) {
+    std::string path = encoded(request.path, true);
+    std::size_t slashes = path.find_first_not_of('/');
+    path = "/" + path.substr(slashes == std::string::npos ? path.size() : slashes);
     std::string query;
     for (const auto& [name, value] : request.query) {
         if (name == "token")
             continue;
-        query += (query.empty() ? "?" : "&") + name + "=" + value;
+        query += (query.empty() ? "?" : "&") + encoded(name, false) + "=" + encoded(value, false);
     }
-    return request.path + query;
+    return path + query;
 }
 
 constexpr std::size_t most_sessions = 64;

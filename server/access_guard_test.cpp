@@ -19,8 +19,8 @@ http::Request request(std::string method, std::string path,
 
 // The session cookie the token exchange hands out.
 std::string sign_in(const AccessGuard& guard) {
-    auto set_cookie = guard.session_cookie_for(
-        request("GET", "/", {{"Host", "127.0.0.1:4100"}}, {{"token", "secret"}}));
+    auto set_cookie =
+        guard.session_cookie_for(request("GET", "/", {{"Host", "127.0.0.1:4100"}}, {{"token", "secret"}}));
     return set_cookie ? set_cookie->substr(0, set_cookie->find(';')) : std::string();
 }
 
@@ -123,6 +123,60 @@ TEST(AccessGuard, TokenExchangeSetsAFreshStrictHttpOnlySession) {
         auto signed_in = request("GET", "/api/frame", {{"Host", "127.0.0.1:4100"}, {"Cookie", cookie}});
         EXPECT_FALSE(guard.check(signed_in));
         EXPECT_TRUE(guard.signed_in(signed_in));
+    }
+}
+
+TEST(AccessGuard, TheRedirectAfterTheExchangeStaysOnThisServerAndInOneHeader) {
+    AccessGuard guard("secret", 4100);
+    auto host = std::vector<std::pair<std::string, std::string>>{{"Host", "127.0.0.1:4100"}};
+    struct Case {
+        const char* what;
+        std::string path; // as decoded by the server
+        std::multimap<std::string, std::string> query;
+        std::string location;
+    };
+    const Case cases[] = {
+        {"CR LF in a query value",
+         "/api/frame",
+         {{"x", "\r\nSet-Cookie: pwn=1"}},
+         "/api/frame?x=%0D%0ASet-Cookie%3A%20pwn%3D1"},
+        {"LF alone in a query value",
+         "/api/frame",
+         {{"x", "\nLocation: //evil.example"}},
+         "/api/frame?x=%0ALocation%3A%20%2F%2Fevil.example"},
+        {"CR LF in a query name", "/a", {{"\r\nX-Evil", "1"}}, "/a?%0D%0AX-Evil=1"},
+        {"CR LF in the path", "/a\r\nSet-Cookie: pwn=1", {}, "/a%0D%0ASet-Cookie%3A%20pwn%3D1"},
+        {"another host by two slashes", "//evil.example/", {}, "/evil.example/"},
+        {"another host by many slashes", "////evil.example", {}, "/evil.example"},
+        {"another host by a backslash", "/\\evil.example", {}, "/%5Cevil.example"},
+        {"a backslash then slashes", "\\\\evil.example", {}, "/%5C%5Cevil.example"},
+        {"a path without its slash", "evil.example", {}, "/evil.example"},
+        {"an empty path", "", {}, "/"},
+        {"a scheme in the path", "/http://evil.example", {}, "/http%3A//evil.example"},
+        {"a query in the path", "/a?b=c", {}, "/a%3Fb%3Dc"},
+        {"an ampersand in a value", "/a", {{"q", "1&token=secret"}}, "/a?q=1%26token%3Dsecret"},
+        {"text beyond ASCII", "/caf\xc3\xa9", {{"n", "\xc3\xa9"}}, "/caf%C3%A9?n=%C3%A9"},
+        {"an ordinary address",
+         "/invoices/12",
+         {{"tab", "open"}, {"page", "2"}},
+         "/invoices/12?page=2&tab=open"},
+    };
+    for (const auto& c : cases) {
+        auto query = c.query;
+        query.emplace("token", "secret");
+        auto answer = guard.check(request("GET", c.path, host, query));
+        ASSERT_TRUE(answer) << c.what;
+        EXPECT_EQ(answer->status, 302) << c.what;
+        int locations = 0;
+        for (const auto& [name, value] : answer->headers) {
+            EXPECT_EQ(value.find_first_of("\r\n"), std::string::npos) << c.what;
+            if (name == "Location") {
+                ++locations;
+                EXPECT_EQ(value, c.location) << c.what;
+                EXPECT_FALSE(value.starts_with("//")) << c.what;
+            }
+        }
+        EXPECT_EQ(locations, 1) << c.what;
     }
 }
 

@@ -163,6 +163,30 @@ TEST(HostileRequests, EachIsRefusedWithTheErrorShapeAndTheServerKeepsServing) {
     EXPECT_TRUE(has_error_shape(refused.body));
 }
 
+TEST(HostileRequests, TheLaunchAddressRedirectsOnlyWithinThisServerAndSplitsNoHeader) {
+    LiveServer server;
+    struct Case {
+        std::string target; // before "token=..."
+        std::string location;
+    };
+    const Case cases[] = {
+        {"/api/frame?x=%0d%0aSet-Cookie:%20pwn=1&", "/api/frame?x=%0D%0ASet-Cookie%3A%20pwn%3D1"},
+        {"/api/frame?x=%0aLocation:%20//evil.example&", "/api/frame?x=%0ALocation%3A%20%2F%2Fevil.example"},
+        {"/a%0d%0aSet-Cookie:%20pwn=1?", "/a%0D%0ASet-Cookie%3A%20pwn%3D1"},
+        {"//evil.example/?", "/evil.example/"},
+        {"/%5cevil.example?", "/%5Cevil.example"},
+        {"/%2f%2fevil.example?", "/evil.example"},
+    };
+    for (const auto& c : cases) {
+        RawAnswer answer = server.send("GET " + c.target + "token=" + server.token() + " HTTP/1.1\r\nHost: " +
+                                       server.host() + "\r\nConnection: close\r\n\r\n");
+        EXPECT_EQ(answer.status, 302) << c.target;
+        EXPECT_EQ(answer.headers["location"], c.location) << c.target;
+        EXPECT_TRUE(answer.headers["set-cookie"].starts_with("brindle_session_")) << c.target;
+        EXPECT_FALSE(answer.headers.contains("x-evil")) << c.target;
+    }
+}
+
 TEST(HostileRequests, ManyRangesCostNoMoreThanTheAssetItself) {
     LiveServer server;
     RawAnswer whole = server.send("GET /brindle-logo.png HTTP/1.1\r\nHost: " + server.host() +

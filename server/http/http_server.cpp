@@ -287,6 +287,25 @@ std::optional<std::string> Request::cookie(std::string_view name) const {
 
 namespace {
 
+// A CR or LF in a header would end it and start another (or the body): header injection.
+bool safe_header_value(std::string_view text) {
+    return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
+bool safe_header_name(std::string_view name) {
+    return !name.empty() && safe_header_value(name) && name.find_first_of(": \t") == std::string_view::npos;
+}
+
+// The last line of defence whatever a handler put in its answer: a header that could split the head
+// is left out, never sent cut or mended.
+void drop_unsafe_headers(Response& response) {
+    if (!safe_header_value(response.content_type))
+        response.content_type = "application/octet-stream";
+    std::erase_if(response.headers, [](const auto& header) {
+        return !safe_header_name(header.first) || !safe_header_value(header.second);
+    });
+}
+
 class Connection;
 
 struct Core {
@@ -591,6 +610,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
     void answer(Response response, bool keep_alive) {
         stop_waiting();
+        drop_unsafe_headers(response);
         if (response.body_source && !m_head)
             return answer_in_pieces(std::move(response), keep_alive);
         auto message = std::make_shared<bhttp::response<bhttp::string_body>>(
@@ -935,6 +955,8 @@ void Server::errors(ErrorResponder responder) {
 }
 
 void Server::default_header(std::string name, std::string value) {
+    if (!safe_header_name(name) || !safe_header_value(value))
+        throw std::invalid_argument("a header name or value holds a line break");
     m_impl->default_headers.emplace_back(std::move(name), std::move(value));
 }
 

@@ -149,6 +149,34 @@ TEST(HttpServer, ANewConnectionTakesThePlaceOfTheLongestIdleBeyondTheCap) {
     EXPECT_EQ(closed, expected);
 }
 
+TEST(HttpServer, SendsNoHeaderThatCouldSplitTheHead) {
+    Server server;
+    server.route("GET", "/split", [](const Request&) {
+        Response response{200, "text/plain\r\nX-Evil: type", "body", {}};
+        response.headers = {{"Location", "/a\r\nX-Evil: 1"},
+                            {"X-Evil\n: 2", "v"},
+                            {"X-Fine", "kept"},
+                            {"X-Also", std::string("a\0b", 3)},
+                            {"X-Evil", "\nX-Evil: 3"}};
+        return response;
+    });
+    EXPECT_THROW(server.default_header("X-Default", "a\r\nX-Evil: 4"), std::invalid_argument);
+    int port = server.bind("127.0.0.1", 0);
+    std::thread thread([&] { server.run(); });
+    RawConnection connection(port);
+    connection.send("GET /split HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    RawAnswer answer = connection.read();
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.body, "body");
+    EXPECT_FALSE(answer.headers.contains("x-evil"));
+    EXPECT_FALSE(answer.headers.contains("location"));
+    EXPECT_FALSE(answer.headers.contains("x-also"));
+    EXPECT_EQ(answer.headers["x-fine"], "kept");
+    EXPECT_EQ(answer.headers["content-type"], "application/octet-stream");
+    server.stop();
+    thread.join();
+}
+
 TEST(HttpServer, NoticesAClosedStreamAtOnce) {
     Fixture server(Limits{});
     {
