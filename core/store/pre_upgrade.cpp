@@ -42,7 +42,11 @@ void write_snapshot(sqlite::Database& store, const UpgradeCheck& check, Instant 
         first_table = false;
         sink(Json(table.name).dump());
         sink(",\"keyPath\":\"id\",\"records\":[");
-        sqlite::Statement rows(store, "SELECT doc FROM \"" + std::string(table.name) + "\" ORDER BY id");
+        // The records whole: a receipt kept apart goes back in its place, as whole-record reads do. A
+        // store from before the columns existed still holds its receipts in `doc`.
+        bool kept_apart = !table.detached_member.empty() && has_column(store, table.name, detached_at_column);
+        sqlite::Statement rows(store, "SELECT " + (kept_apart ? record_sql(table) : std::string("doc")) +
+                                          " FROM \"" + std::string(table.name) + "\" ORDER BY id");
         bool first_row = true;
         while (rows.step()) {
             if (!first_row)

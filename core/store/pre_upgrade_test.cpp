@@ -170,6 +170,44 @@ TEST_F(PreUpgrade, AnUnwritableSnapshotStoreStillLeavesTheMarkerAndTheUpgrade) {
     EXPECT_EQ(store->get("clients", "a")->at("contacts").size(), 1u);
 }
 
+// A store of this version, with its receipts kept apart, as the next upgrade will find it.
+TEST_F(PreUpgrade, TheSnapshotHoldsTheReceiptsKeptApart) {
+    const std::string receipt =
+        "data:image/jpeg;base64,/9j/4AAQ\\\"caf\xc3\xa9\xe2\x80\x94" + std::string(300'000, 'A');
+    const Json with_receipt{{"id", "e1"},
+                            {"date", "2025-03-01"},
+                            {"category", 3},
+                            {"amountInPence", 1200},
+                            {"notes", "caf\xc3\xa9 receiptDataUrl"},
+                            {"receiptDataUrl", receipt}};
+    const Json without{
+        {"id", "e2"}, {"date", "2025-03-02"}, {"amountInPence", 5}, {"receiptDataUrl", nullptr}};
+    {
+        auto store = Store::open(store_file(directory.path()), clock);
+        store->put("expenses", with_receipt);
+        store->put("expenses", without);
+    }
+    {
+        auto db = sqlite::Database::open(store_file(directory.path()), sqlite::OpenMode::read_write_create);
+        sqlite::Statement apart(db, "SELECT count(*) FROM expenses WHERE detached IS NOT NULL");
+        ASSERT_TRUE(apart.step());
+        ASSERT_EQ(apart.column_int(0), 1) << "the receipt is kept apart in the store";
+        db.set_user_version(80);
+    }
+    ASSERT_TRUE(pre_upgrade_check(directory.path(), preferences, clock).snapshot_taken);
+    auto rows = snapshot_rows(pre_upgrade_store_file(directory.path()));
+    ASSERT_EQ(rows.size(), 1u);
+    const Json* expenses = nullptr;
+    for (const auto& table : rows[0]["tables"])
+        if (table["name"] == "expenses")
+            expenses = &table["records"];
+    ASSERT_TRUE(expenses);
+    ASSERT_EQ(expenses->size(), 2u);
+    EXPECT_EQ((*expenses)[0], with_receipt);
+    EXPECT_EQ((*expenses)[0]["receiptDataUrl"].get<std::string>(), receipt);
+    EXPECT_EQ((*expenses)[1], without);
+}
+
 TEST_F(PreUpgrade, AMarkerThatIsNotJsonIsDroppedAllTheSame) {
     preferences.set(upgrade_marker_key, "{broken");
     EXPECT_FALSE(take_upgrade_marker(preferences));

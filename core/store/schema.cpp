@@ -89,16 +89,12 @@ bool is_reference_member(std::string_view member) {
     return member == "clientId" || member == "invoiceId";
 }
 
-namespace {
-
 bool has_column(sqlite::Database& db, std::string_view table, std::string_view column) {
     sqlite::Statement statement(db, "SELECT count(*) FROM pragma_table_info(?) WHERE name = ?");
     statement.bind(1, table);
     statement.bind(2, column);
     return statement.step() && statement.column_int(0) > 0;
 }
-
-} // namespace
 
 std::vector<IndexedMember> create_tables(sqlite::Database& db, int version) {
     std::vector<IndexedMember> added;

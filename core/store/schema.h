@@ -55,6 +55,9 @@ std::string_view member_collation(std::string_view table, std::string_view membe
 // member's value put back in its place where the table has one.
 std::string record_sql(const TableSchema& table);
 
+// Whether a table of the store has the column (a store of an older version may lack it).
+bool has_column(sqlite::Database& db, std::string_view table, std::string_view column);
+
 // The SQL expression of a member of the table's records: the column that holds the value of an indexed
 // member, or the member read from the JSON text for any other. Member names must be plain words.
 std::string member_sql(std::string_view table, std::string_view member);
