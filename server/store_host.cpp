@@ -3,6 +3,7 @@
 #include "core/base/failure.h"
 #include "core/base/log.h"
 #include "core/domain/settings_view.h"
+#include "core/exchange/backup.h"
 #include "core/store/seeding.h"
 #include "server/api.h"
 
@@ -43,6 +44,10 @@ std::optional<std::string> StoreHost::open_once(std::function<void()>& when_open
     if (m_store)
         return std::nullopt;
     try {
+        // A damaged or emptied store is not opened: writing into it, or making a new store in its
+        // place, would soon push the good daily copies out.
+        if (auto damage = store_damage_at_start(m_file, daily_copies_directory(m_file.parent_path())))
+            throw Failure(*damage, FailureKind::unavailable);
         auto store = Store::open(m_file, m_clock);
         // The single rows, one after the other: the store runs one transaction at a time anyway.
         ensure_settings(*store);

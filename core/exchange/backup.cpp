@@ -1,9 +1,11 @@
 #include "core/exchange/backup.h"
 
 #include "core/base/failure.h"
+#include "core/base/log.h"
 #include "core/base/uuid.h"
 #include "core/format/calendar.h"
 #include "core/store/data_directory.h"
+#include "core/store/sqlite.h"
 #include "core/store/store_copy.h"
 
 #include <algorithm>
@@ -327,10 +329,78 @@ RestoreOutcome restore_from_document(Store& store, const DocumentSource& source,
     return outcome;
 }
 
+std::optional<std::string> store_file_damage(const std::filesystem::path& file) {
+    std::string found;
+    try {
+        auto db = sqlite::Database::open(file, sqlite::OpenMode::read_only);
+        sqlite::Statement check(db, "PRAGMA quick_check(20)");
+        while (check.step()) {
+            std::string_view line = check.column_text(0);
+            if (line != "ok")
+                found += (found.empty() ? "" : "; ") + std::string(line);
+        }
+    } catch (const sqlite::Error& error) {
+        found = error.what();
+    }
+    if (found.empty())
+        return std::nullopt;
+    return found;
+}
+
+namespace {
+
+// The daily copies, newest first.
+std::vector<std::filesystem::path> daily_copies(const std::filesystem::path& copies_directory) {
+    std::error_code error;
+    std::vector<std::filesystem::path> copies;
+    for (const auto& item : std::filesystem::directory_iterator(copies_directory, error))
+        if (is_daily_copy_name(item.path().filename().string()))
+            copies.push_back(item.path());
+    std::sort(copies.rbegin(), copies.rend());
+    return copies;
+}
+
+} // namespace
+
+std::optional<std::string> store_damage_at_start(const std::filesystem::path& store_file,
+                                                 const std::filesystem::path& copies_directory) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(store_file, error))
+        return std::nullopt;
+    auto copies = daily_copies(copies_directory);
+    std::uintmax_t size = std::filesystem::file_size(store_file, error);
+    std::optional<std::string> damage;
+    if (!error && size == 0) {
+        if (copies.empty())
+            return std::nullopt; // nothing was ever kept: a new store is made in it
+        damage = "the store file is empty";
+    } else {
+        damage = store_file_damage(store_file);
+        if (!damage)
+            return std::nullopt;
+    }
+    log_line("The store " + store_file.string() + " is damaged: " + *damage);
+    std::string message = "Brindle found its data damaged, so it has not opened it and writes nothing to it.";
+    for (const auto& copy : copies) {
+        if (std::filesystem::file_size(copy, error) > 0 && !error && !store_file_damage(copy)) {
+            return message + " Your daily copies are kept in the backups folder; the newest good one is " +
+                   copy.filename().string() + ". To restore it, quit Brindle and put that file in place of " +
+                   store_file.filename().string() + " in " + store_file.parent_path().string() + ".";
+        }
+    }
+    return message + " No good daily copy was found in the backups folder; restore a backup file if you "
+                     "have one.";
+}
+
 std::optional<std::filesystem::path> make_daily_copy(const std::filesystem::path& store_file,
                                                      const std::filesystem::path& copies_directory,
                                                      Instant now) {
     std::error_code error;
+    if (std::filesystem::is_regular_file(store_file, error) &&
+        std::filesystem::file_size(store_file, error) == 0)
+        throw Failure("The store is empty; the daily copies are left as they are.");
+    if (auto damage = store_file_damage(store_file))
+        throw Failure("The store failed its check (" + *damage + "); the daily copies are left as they are.");
     if (!std::filesystem::is_directory(copies_directory, error)) {
         if (::mkdir(copies_directory.c_str(), 0700) != 0 && errno != EEXIST)
             throw Failure("Could not make " + copies_directory.string() + ": " +
@@ -342,15 +412,16 @@ std::optional<std::filesystem::path> make_daily_copy(const std::filesystem::path
     std::optional<std::filesystem::path> made;
     if (!std::filesystem::exists(today, error)) {
         copy_store_file(store_file, today);
+        // Damage that came between the check and the copy (or in the copying) is no copy at all.
+        if (auto damage = store_file_damage(today)) {
+            std::filesystem::remove(today, error);
+            throw Failure("Today's copy failed its check (" + *damage + ") and was removed.");
+        }
         made = today;
     }
     // The names sort by date; anything else in the folder is the user's and is left alone.
-    std::vector<std::filesystem::path> copies;
-    for (const auto& item : std::filesystem::directory_iterator(copies_directory, error))
-        if (is_daily_copy_name(item.path().filename().string()))
-            copies.push_back(item.path());
-    std::sort(copies.begin(), copies.end());
-    for (std::size_t i = 0; i + kept_daily_copies < copies.size(); ++i)
+    auto copies = daily_copies(copies_directory);
+    for (std::size_t i = kept_daily_copies; i < copies.size(); ++i)
         std::filesystem::remove(copies[i], error);
     return made;
 }

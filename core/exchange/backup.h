@@ -120,9 +120,22 @@ inline std::filesystem::path daily_copies_directory(const std::filesystem::path&
 }
 inline constexpr std::size_t kept_daily_copies = 14;
 
+// What SQLite's quick check finds wrong with a store file (pages that cannot be read, b-trees out of
+// shape), or nothing when it passes. Only reads the file.
+std::optional<std::string> store_file_damage(const std::filesystem::path& file);
+
+// Why the store must not be opened for use, as the words the page shows: it fails the quick check, or
+// it is empty (0 bytes) while daily copies exist, as a store is after a disk or a program cut it off.
+// Names the newest daily copy that passes the check. Nothing when the store may be opened (also when
+// there is no store yet).
+std::optional<std::string> store_damage_at_start(const std::filesystem::path& store_file,
+                                                 const std::filesystem::path& copies_directory);
+
 // Writes today's copy of the store (SQLite's online backup: one consistent state, writers go on)
 // unless one exists, then removes the oldest copies beyond the newest 14. Answers the copy made, or
-// nothing when today's was already there. Fails with a message.
+// nothing when today's was already there. Fails with a message. A store that is empty or fails the
+// quick check is not copied, and a copy that fails it is removed, so that damage never rotates a
+// good copy out; nothing is rotated then.
 std::optional<std::filesystem::path> make_daily_copy(const std::filesystem::path& store_file,
                                                      const std::filesystem::path& copies_directory,
                                                      Instant now);

@@ -3,11 +3,14 @@
 #include "core/format/calendar.h"
 #include "core/store/schema.h"
 #include "core/store/store_copy.h"
+#include "tests/support/damaged_store.h"
 #include "tests/support/temporary_directory.h"
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <sstream>
 
 namespace brindle {
@@ -360,6 +363,67 @@ TEST(DailyCopies, OneADayTheNewestFourteenKept) {
     // Each copy is a store as it was that day.
     auto copy = Store::open(copies / "brindle-2026-11-07.db", clock);
     EXPECT_EQ(copy->get("clients", "c")->at("name"), "Day 7");
+}
+
+// Fourteen good copies, then a store gone bad: neither its copy nor an empty one takes a good one's place.
+TEST(DailyCopies, ADamagedOrEmptiedStoreNeverPushesAGoodCopyOut) {
+    testing::TemporaryDirectory directory;
+    const auto file = directory / "brindle.db";
+    const auto copies = daily_copies_directory(directory.path());
+    FixedClock clock(local_midnight(2026, 11, 1) + 8 * 3600000);
+    {
+        auto store = Store::open(file, clock);
+        fill(*store);
+        for (int day = 1; day <= 14; ++day) {
+            clock.set(local_midnight(2026, 11, day) + 8 * 3600000);
+            ASSERT_TRUE(make_daily_copy(file, copies, clock.now())) << day;
+        }
+    }
+    auto listing = [&] {
+        std::map<std::string, std::string> held;
+        for (const auto& item : std::filesystem::directory_iterator(copies))
+            held[item.path().filename().string()] = file_bytes(item.path());
+        return held;
+    };
+    const auto good = listing();
+    ASSERT_EQ(good.size(), 14u);
+    EXPECT_EQ(store_damage_at_start(file, copies), std::nullopt);
+    const std::string whole = file_bytes(file);
+
+    struct Case {
+        const char* what;
+        std::function<void()> damage;
+    };
+    const Case cases[] = {
+        {"a page overwritten", [&] { testing::overwrite_table_page(file, "timeEntries"); }},
+        {"the index of a table overwritten", [&] { testing::overwrite_table_page(file, "clients.name"); }},
+        {"truncated to nothing", [&] { std::filesystem::resize_file(file, 0); }},
+        {"cut in half", [&] { std::filesystem::resize_file(file, whole.size() / 2); }},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << whole;
+        c.damage();
+        for (int day = 15; day <= 17; ++day) {
+            clock.set(local_midnight(2026, 11, day) + 8 * 3600000);
+            EXPECT_THROW(make_daily_copy(file, copies, clock.now()), Failure) << c.what;
+        }
+        EXPECT_EQ(listing(), good) << c.what;
+        auto reason = store_damage_at_start(file, copies);
+        ASSERT_TRUE(reason) << c.what;
+        EXPECT_TRUE(reason->starts_with("Brindle found its data damaged")) << *reason;
+        EXPECT_NE(reason->find("brindle-2026-11-14.db"), std::string::npos) << *reason;
+    }
+
+    // The newest copy gone bad too: the one before it is named.
+    testing::overwrite_table_page(copies / "brindle-2026-11-14.db", "clients");
+    auto reason = store_damage_at_start(file, copies);
+    ASSERT_TRUE(reason);
+    EXPECT_NE(reason->find("brindle-2026-11-13.db"), std::string::npos) << *reason;
+    // An empty file where nothing was ever kept is a first start, not damage.
+    std::filesystem::remove_all(copies);
+    std::filesystem::resize_file(file, 0);
+    EXPECT_EQ(store_damage_at_start(file, copies), std::nullopt);
+    EXPECT_EQ(store_damage_at_start(directory / "none.db", copies), std::nullopt);
 }
 
 TEST(DailyCopies, FailsWithAMessageWhenTheFolderCannotBeMade) {
