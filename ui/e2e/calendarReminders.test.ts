@@ -120,13 +120,13 @@ describe("invoice reminders in Google Calendar", () => {
       );
       expect(await reminder.status.innerText()).toBe("Added to Brindle");
 
-      // A second opening of the sheet offers no second Brindle calendar.
       await reminder.removeButton.click();
       await reminder.addButton.waitFor();
       state = await calendarState();
       expect(state.events[brindleCalendar.id]![eventId]!.status).toBe(
         "cancelled",
       );
+      // A second opening of the sheet offers no second Brindle calendar.
       await reminder.addButton.click();
       await reminder.sheet.waitFor();
       expect(await reminder.calendarLines()).toEqual([
@@ -177,6 +177,50 @@ describe("invoice reminders in Google Calendar", () => {
       await ClientFormPage.open(page, brindle, "/clients/c-acme/edit");
       await form.frequency.selectOption("monthly");
       await reminder.addButton.waitFor();
+    } finally {
+      await brindle.stop();
+    }
+  });
+
+  it("disconnected, shows the event as no longer managed and lets the form dismiss it", async () => {
+    const brindle = await startBrindle({
+      store: new StoreDocument()
+        .client("c-acme", "Acme Ltd", [6000], {
+          invoiceCycle: {
+            frequency: "weekly",
+            anchorDay: 0,
+            calendarId: primary,
+            calendarEventId: "e1",
+            calendarName: primary,
+          },
+        })
+        .build(),
+    });
+    try {
+      const page = await openBrindle(browser, brindle);
+      await new SplashPage(page).dismiss();
+      const form = await ClientFormPage.open(
+        page,
+        brindle,
+        "/clients/c-acme/edit",
+      );
+      const reminder = new CalendarReminderPart(page);
+      expect(await reminder.status.innerText()).toBe(
+        "Calendar event not managed (Google disconnected)",
+      );
+      await reminder.dismissButton.click();
+      await reminder.root.waitFor({ state: "detached" });
+      await form.saveAndLeave();
+      const saved = await page
+        .context()
+        .request.get(`${brindle.origin}/api/clients/c-acme`);
+      const body = (await saved.json()) as { cycle: { calendar: unknown } };
+      expect(body.cycle.calendar).toBeNull();
+      expect(
+        (await google.requests()).filter((request) =>
+          request.path.startsWith("/calendar/"),
+        ),
+      ).toEqual([]);
     } finally {
       await brindle.stop();
     }
