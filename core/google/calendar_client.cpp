@@ -107,7 +107,7 @@ HttpResponse CalendarClient::request(std::string_view method, const std::string&
                                      const std::string& body) {
     std::optional<std::string> token = m_access_token();
     if (!token)
-        throw Failure(not_connected_message, FailureKind::invalid);
+        throw Failure(not_connected_message);
     HttpRequest request = base_request(method, path, *token);
     request.body = body;
     HttpResponse response = m_transport.send(request);
@@ -154,7 +154,7 @@ void CalendarClient::update_event(const std::string& calendar_id, const std::str
 void CalendarClient::delete_event(const std::string& calendar_id, const std::string& event_id) {
     std::optional<std::string> token = m_access_token();
     if (!token)
-        throw Failure(calendar_delete_not_connected_message, FailureKind::invalid);
+        throw Failure(calendar_delete_not_connected_message);
     HttpResponse response =
         m_transport.send(base_request("DELETE", event_path(calendar_id, event_id), *token));
     // Calendar answers 410 Gone for an event deleted before, 404 for one it never had.
