@@ -18,6 +18,7 @@
 #include "server/assets.h"
 #include "server/event_hub.h"
 #include "server/job_events.h"
+#include "server/routes/calendar.h"
 #include "server/routes/frame.h"
 #include "server/routes/sync.h"
 #include "server/routes/update.h"
@@ -242,6 +243,7 @@ int BrindleServer::start() {
     add_demo_routes(routes, impl.context);
     add_csv_import_routes(routes, impl.context);
     add_google_routes(routes, impl.context);
+    add_calendar_routes(routes, impl.context);
     add_csv_export_routes(routes, impl.context);
     add_audit_routes(routes, impl.audit);
     add_backup_routes(routes, impl.context, impl.audit);

@@ -495,3 +495,51 @@ bool use_business_time_zone(std::string_view name) {
 }
 
 } // namespace brindle
+
+namespace brindle {
+
+namespace {
+
+// The IANA name at the end of a path into a tz database ("/usr/share/zoneinfo/Europe/Paris"), or "".
+std::string zone_name_in_path(std::string_view path) {
+    for (std::string_view marker : {"/zoneinfo/", "zoneinfo/"}) {
+        auto at = path.rfind(marker);
+        if (at == std::string_view::npos)
+            continue;
+        std::string_view name = path.substr(at + marker.size());
+        // posix/ and right/ are copies of the database under other rules of leap seconds.
+        for (std::string_view prefix : {"posix/", "right/"})
+            if (name.substr(0, prefix.size()) == prefix)
+                name.remove_prefix(prefix.size());
+        if (is_zone_name(name))
+            return std::string(name);
+    }
+    return {};
+}
+
+} // namespace
+
+std::string device_time_zone_name(const char* tz_variable, const std::filesystem::path& localtime) {
+    if (tz_variable && *tz_variable) {
+        std::string_view tz = tz_variable;
+        if (tz.front() == ':')
+            tz.remove_prefix(1);
+        if (is_zone_name(tz) && TimeZone::from_database(tz))
+            return std::string(tz);
+        if (std::string name = zone_name_in_path(tz); !name.empty())
+            return name;
+    }
+    std::error_code error;
+    std::filesystem::path target = std::filesystem::read_symlink(localtime, error);
+    if (!error) {
+        if (std::string name = zone_name_in_path(target.string()); !name.empty())
+            return name;
+    }
+    return std::string(default_business_time_zone);
+}
+
+std::string device_time_zone_name() {
+    return device_time_zone_name(std::getenv("TZ"), "/etc/localtime");
+}
+
+} // namespace brindle

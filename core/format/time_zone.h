@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -85,5 +86,11 @@ const TimeZone& business_time_zone();
 bool use_business_time_zone(std::string_view name);
 
 inline constexpr std::string_view default_business_time_zone = "Europe/London";
+
+// The IANA name of the zone the device is set to, as Google Calendar wants it: from TZ (":Europe/Paris",
+// "Europe/Paris" or a path into the tz database), else from where /etc/localtime points; when neither
+// names a zone (a POSIX rule such as "GMT0BST", a copied file), "Europe/London".
+std::string device_time_zone_name();
+std::string device_time_zone_name(const char* tz_variable, const std::filesystem::path& localtime);
 
 } // namespace brindle

@@ -3,6 +3,7 @@
 #include "core/format/calendar.h"
 #include "core/store/store.h"
 #include "server/api.h"
+#include "server/routes/calendar.h"
 #include "server/store_host.h"
 
 #include <charconv>
@@ -27,6 +28,13 @@ int integer_query(const http::Request& request, const std::string& name, int fal
     throw Failure(std::string(no_such_client_message), FailureKind::not_found);
 }
 
+// A form that passes its checks first brings its calendar reminder in line, then is saved.
+std::string save_with_reminder(ApiContext& context, const ClientForm& form) {
+    if (!client_form_error(form))
+        keep_client_reminder_in_step(context, form);
+    return save_client(context.stores.store(), form);
+}
+
 } // namespace
 
 // GET    /api/clients                    the list, in name order
@@ -34,6 +42,7 @@ int integer_query(const http::Request& request, const std::string& name, int fal
 // GET    /api/clients/{id}               the form of a client (404 when there is none)
 // POST   /api/clients                    the form state -> {"id"}; 400 "invalid" with the first failed check
 // PUT    /api/clients/{id}               the same for an existing client
+//        (both replace a recorded calendar reminder first, or delete it when the cycle is gone)
 // GET    /api/clients/{id}/deletion      the name and the counts the deletion dialog lists
 // DELETE /api/clients/{id}               {"confirmation":"DELETE"}: the client with all its work and invoices
 // GET    /api/invoice-cycles/upcoming?frequency=&anchorDay=&anchorMonth=   the form's preview dates
@@ -55,14 +64,14 @@ void add_client_routes(RouteTable& routes, ApiContext& context) {
         check_editor_lease(context, request);
         ClientForm form = client_form_from_json(request_json(request));
         form.id.clear();
-        return Json{{"id", save_client(context.stores.store(), form)}};
+        return Json{{"id", save_with_reminder(context, form)}};
     });
 
     routes.json("PUT", "/api/clients/([^/]+)", [&context](const http::Request& request) {
         check_editor_lease(context, request);
         ClientForm form = client_form_from_json(request_json(request));
         form.id = request.captures.at(0);
-        return Json{{"id", save_client(context.stores.store(), form)}};
+        return Json{{"id", save_with_reminder(context, form)}};
     });
 
     routes.json("GET", "/api/clients/([^/]+)/deletion", [&context](const http::Request& request) {

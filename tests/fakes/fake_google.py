@@ -24,6 +24,9 @@ BRINDLE_GOOGLE_BASE_URL=http://127.0.0.1:PORT. Tests steer it through the /_fake
   GET  /_fake/drive/sessions      the resumable upload sessions (id, received, total, file)
   GET  /_fake/gmail/messages      every message Gmail sent, parsed with Python's email package (see
                                   gmail_summary)
+  GET  /_fake/calendar            the calendars {id, summary, primary, accessRole} and their events
+                                  (every event as inserted or replaced, with "status")
+  POST /_fake/calendar/add {..}   adds a calendar to the user's list: id, summary, accessRole ("owner")
   POST /_fake/drive/create {..}   puts a file in Drive: name, parents (["appDataFolder"]),
                                   appProperties, mimeType, content (text), modifiedTime (optional)
 
@@ -52,7 +55,7 @@ import tempfile
 import threading
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
-from urllib.parse import parse_qs, urlencode, urlsplit
+from urllib.parse import parse_qs, unquote, urlencode, urlsplit
 
 DEFAULT_CONFIG = {
     # What the consent page does: "allow" redirects with a code, "deny" with error=access_denied,
@@ -107,6 +110,7 @@ class State:
         self.last_drive_time = 0
         self.content_serial = 0
         self.gmail_messages = []  # what Gmail was asked to send, as gmail_summary describes it
+        self.calendar = calendar_state(self.config["email"])
         for name in os.listdir(self.directory):
             os.remove(os.path.join(self.directory, name))
 
@@ -379,6 +383,18 @@ def parse_multipart(content_type, body):
     return parts
 
 
+# The Calendar v3 part is below, after the handler; the state needs its starting calendars.
+CALENDAR_BASE = "/calendar/v3/"
+CALENDAR_SCOPE = "https://www.googleapis.com/auth/calendar"
+CALENDAR_ROLES = ["freeBusyReader", "reader", "writer", "owner"]
+
+
+def calendar_state(email):
+    primary = {"id": email, "summary": email, "primary": True, "accessRole": "owner",
+               "timeZone": "Europe/London"}
+    return {"calendars": [primary], "events": {email: {}}, "serial": 0}
+
+
 STATE = State()
 
 
@@ -487,6 +503,8 @@ class Handler(BaseHTTPRequestHandler):
 
         if drive:
             return self.drive(method, url.path, query)
+        if url.path.startswith(CALENDAR_BASE):
+            return self.calendar(method, url.path, query)
         routes = {
             ("GET", "/o/oauth2/v2/auth"): self.authorize,
             ("POST", "/token"): self.token,
@@ -584,6 +602,8 @@ class Handler(BaseHTTPRequestHandler):
                 return self.answer_json(200, STATE.gmail_messages)
             if path == "/_fake/drive/create":
                 return self.answer_json(200, self.seed_file(value))
+            if path.startswith("/_fake/calendar"):
+                return self.calendar_control(path, value)
         return self.api_error(404, "Not Found", "NOT_FOUND")
 
     def grant(self, value):
@@ -1124,6 +1144,136 @@ def gmail_summary(raw, message_bytes):
         "html": html,
         "inline": inline,
     }
+
+
+# -- Calendar v3 ----------------------------------------------------------------------------------
+# calendarList.list (minAccessRole, maxResults), calendars.insert, and events.insert, update (PUT),
+# patch and delete. A deleted event is kept as "cancelled": deleting or changing it again answers 410
+# Gone, as Calendar does; an id it never had answers 404.
+
+def calendar_entry(calendar):
+    entry = {"kind": "calendar#calendarListEntry", "id": calendar["id"], "summary": calendar["summary"],
+             "timeZone": calendar["timeZone"], "accessRole": calendar["accessRole"]}
+    if calendar.get("primary"):
+        entry["primary"] = True
+    return entry
+
+
+def event_problem(event):
+    """Why Calendar would refuse an event body, or None."""
+    if not isinstance(event, dict):
+        return "Invalid JSON payload received."
+    for edge in ("start", "end"):
+        when = event.get(edge)
+        if not isinstance(when, dict) or not (when.get("dateTime") or when.get("date")):
+            return "Missing " + edge + " time."
+        if event.get("recurrence") and "dateTime" in when and not when.get("timeZone"):
+            return "Missing time zone definition for start time."
+    rules = event.get("recurrence", [])
+    if not isinstance(rules, list) or any(not isinstance(rule, str) or not
+                                          re.match(r"^(RRULE|EXRULE|RDATE|EXDATE):", rule) for rule in rules):
+        return "Invalid recurrence rule."
+    reminders = event.get("reminders")
+    if reminders is not None:
+        overrides = reminders.get("overrides", [])
+        if reminders.get("useDefault") and overrides:
+            return "Cannot specify both default reminders and overrides at the same time."
+        if any(o.get("method") not in ("email", "popup") or not isinstance(o.get("minutes"), int)
+               for o in overrides):
+            return "Invalid reminder."
+    return None
+
+
+def calendar_control(self, path, value):
+    """The /_fake/calendar control paths (STATE.lock held)."""
+    state = STATE.calendar
+    if path == "/_fake/calendar":
+        return self.answer_json(200, {"calendars": state["calendars"], "events": state["events"]})
+    if path == "/_fake/calendar/add":
+        calendar = {"id": value["id"], "summary": value.get("summary", value["id"]), "primary": False,
+                    "accessRole": value.get("accessRole", "owner"), "timeZone": "Europe/London"}
+        state["calendars"].append(calendar)
+        state["events"][calendar["id"]] = {}
+        return self.answer_json(200, calendar)
+    return self.api_error(404, "Not Found", "NOT_FOUND")
+
+
+def calendar(self, method, path, query):
+    body = self.text_body if method == "POST" else self.read_body()
+    with STATE.lock:
+        access = self.bearer_access()
+    if not access:
+        return self.calendar_error(401, "authError", "Request had invalid authentication credentials. "
+                                   "Expected OAuth 2 access token, login cookie or other valid "
+                                   "authentication credential.")
+    if CALENDAR_SCOPE not in access["scope"].split():
+        return self.calendar_error(403, "insufficientPermissions",
+                                   "Request had insufficient authentication scopes.")
+    # Ids arrive percent-encoded: a "/" or "#" inside one must not split the path.
+    parts = [unquote(part) for part in path[len(CALENDAR_BASE):].split("/")]
+    with STATE.lock:
+        state = STATE.calendar
+        if method == "GET" and parts == ["users", "me", "calendarList"]:
+            least = query.get("minAccessRole", "freeBusyReader")
+            if least not in CALENDAR_ROLES:
+                return self.calendar_error(400, "invalidParameter", "Invalid value for minAccessRole")
+            items = [calendar_entry(c) for c in state["calendars"]
+                     if CALENDAR_ROLES.index(c["accessRole"]) >= CALENDAR_ROLES.index(least)]
+            if "maxResults" in query:
+                items = items[:max(1, int(query["maxResults"]))]
+            return self.answer_json(200, {"kind": "calendar#calendarList", "etag": '"p33c"', "items": items})
+        if method == "POST" and parts == ["calendars"]:
+            value = json.loads(body or "null")
+            if not isinstance(value, dict) or not value.get("summary"):
+                return self.calendar_error(400, "required", "Missing title.")
+            state["serial"] += 1
+            calendar_id = "c_%04x%s@group.calendar.google.com" % (state["serial"], secrets.token_hex(6))
+            calendar = {"id": calendar_id, "summary": value["summary"], "primary": False,
+                        "accessRole": "owner", "timeZone": value.get("timeZone", "UTC")}
+            state["calendars"].append(calendar)
+            state["events"][calendar_id] = {}
+            return self.answer_json(200, {"kind": "calendar#calendar", "id": calendar_id,
+                                          "summary": calendar["summary"], "timeZone": calendar["timeZone"]})
+        if len(parts) in (3, 4) and parts[0] == "calendars" and parts[2] == "events":
+            events = state["events"].get(parts[1])
+            if events is None:
+                return self.calendar_error(404, "notFound", "Not Found")
+            if len(parts) == 3 and method == "POST":
+                event = json.loads(body or "null")
+                problem = event_problem(event)
+                if problem:
+                    return self.calendar_error(400, "invalid", problem)
+                state["serial"] += 1
+                event = dict(event, id="%08x%s" % (state["serial"], secrets.token_hex(8)), status="confirmed")
+                events[event["id"]] = event
+                return self.answer_json(200, dict(event, kind="calendar#event"))
+            if len(parts) == 4 and method in ("PUT", "PATCH", "DELETE"):
+                event = events.get(parts[3])
+                if event is None:
+                    return self.calendar_error(404, "notFound", "Not Found")
+                if event["status"] == "cancelled":
+                    return self.calendar_error(410, "deleted", "Resource has been deleted")
+                if method == "DELETE":
+                    event["status"] = "cancelled"
+                    return self.answer(204, "")
+                change = json.loads(body or "null")
+                replaced = dict(event, **change) if method == "PATCH" and isinstance(change, dict) else change
+                problem = event_problem(replaced)
+                if problem:
+                    return self.calendar_error(400, "invalid", problem)
+                events[parts[3]] = dict(replaced, id=parts[3], status="confirmed")
+                return self.answer_json(200, dict(events[parts[3]], kind="calendar#event"))
+        return self.calendar_error(404, "notFound", "Not Found")
+
+
+def calendar_error(self, status, reason, message):
+    self.answer_json(status, {"error": {"code": status, "message": message,
+                                        "errors": [{"domain": "global", "reason": reason, "message": message}]}})
+
+
+Handler.calendar_control = calendar_control
+Handler.calendar = calendar
+Handler.calendar_error = calendar_error
 
 
 def main():

@@ -196,6 +196,8 @@ export function ClientForm() {
                 <InvoiceCycleSection
                   cycle={form.cycle}
                   rules={rules}
+                  clientName={form.name}
+                  readOnly={readOnly}
                   onChange={(cycle) => change({ cycle })}
                 />
                 <AddressSection

@@ -14,15 +14,21 @@ import {
 } from "./clientFormEdits";
 import { FormRow } from "../../components/FormRow";
 import { FormSection } from "../../components/FormSection";
+import { CalendarReminderControls } from "./CalendarReminderControls";
 import { UpcomingInvoiceDates } from "./UpcomingInvoiceDates";
 
 export function InvoiceCycleSection({
   cycle,
   rules,
+  clientName,
+  readOnly,
   onChange,
 }: {
   cycle: InvoiceCycleForm;
   rules: ClientFormRules;
+  /** The name as typed, for a reminder added before the client is saved. */
+  clientName: string;
+  readOnly: boolean;
   onChange: (cycle: InvoiceCycleForm) => void;
 }) {
   return (
@@ -114,7 +120,17 @@ export function InvoiceCycleSection({
           </FormRow>
         )}
       </div>
-      {cycle.frequency !== "" && <UpcomingInvoiceDates cycle={cycle} />}
+      {cycle.frequency !== "" && (
+        <UpcomingInvoiceDates cycle={cycle}>
+          {!readOnly && (
+            <CalendarReminderControls
+              name={clientName}
+              cycle={cycle}
+              onChange={onChange}
+            />
+          )}
+        </UpcomingInvoiceDates>
+      )}
     </FormSection>
   );
 }

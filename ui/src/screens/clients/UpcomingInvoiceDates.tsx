@@ -1,12 +1,21 @@
-import { useEffect, useState } from "react";
+import { type ReactNode, useEffect, useState } from "react";
 import {
   getUpcomingInvoiceDates,
   type InvoiceCycleForm,
 } from "../../api/clients";
 import { toApiError } from "../../api/client";
 
-/** The next invoice dates of the cycle as typed, asked of the server on every change. */
-export function UpcomingInvoiceDates({ cycle }: { cycle: InvoiceCycleForm }) {
+/**
+ * The next invoice dates of the cycle as typed, asked of the server on every
+ * change; `children` (the calendar controls) come below a rule.
+ */
+export function UpcomingInvoiceDates({
+  cycle,
+  children,
+}: {
+  cycle: InvoiceCycleForm;
+  children?: ReactNode;
+}) {
   const { frequency, anchorDay, anchorMonth } = cycle;
   const [dates, setDates] = useState<string[]>([]);
   const [error, setError] = useState<string | undefined>(undefined);
@@ -44,6 +53,7 @@ export function UpcomingInvoiceDates({ cycle }: { cycle: InvoiceCycleForm }) {
           ))}
         </ul>
       )}
+      {children}
     </div>
   );
 }
