@@ -3,6 +3,7 @@
 #include "core/base/failure.h"
 #include "core/base/file_descriptor.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
@@ -70,16 +71,39 @@ std::string page_response(const std::string& page) {
            page;
 }
 
-} // namespace
+const std::string not_found_response = "HTTP/1.1 404 Not Found\r\n"
+                                       "Content-Length: 0\r\n"
+                                       "Cache-Control: no-store\r\n"
+                                       "Connection: close\r\n\r\n";
 
-CapturedRequest read_request_url(std::string_view head, int port) {
+// The target of the request line; empty when the line is no HTTP request.
+std::string_view request_target(std::string_view head) {
     std::string_view line = head.substr(0, head.find_first_of("\r\n"));
     auto first_space = line.find(' ');
     auto last_space = line.rfind(' ');
     if (first_space == std::string_view::npos || first_space == last_space ||
         !line.substr(last_space + 1).starts_with("HTTP/"))
+        return {};
+    return line.substr(first_space + 1, last_space - first_space - 1);
+}
+
+} // namespace
+
+std::string request_path(std::string_view head) {
+    std::string_view target = request_target(head);
+    if (target.starts_with("http://")) {
+        auto slash = target.find('/', 7);
+        target = slash == std::string_view::npos ? std::string_view("/") : target.substr(slash);
+    }
+    if (!target.starts_with("/"))
+        return {};
+    return std::string(target.substr(0, target.find_first_of("?#")));
+}
+
+CapturedRequest read_request_url(std::string_view head, int port) {
+    std::string_view target = request_target(head);
+    if (target.empty())
         return {CapturedRequest::Kind::invalid_url, "Invalid URL: the request line is not an HTTP request"};
-    std::string_view target = line.substr(first_space + 1, last_space - first_space - 1);
 
     std::string url;
     if (target.starts_with("/"))
@@ -99,6 +123,8 @@ struct LoopbackCapture::Listener {
     FileDescriptor socket;
     FileDescriptor wake; // an eventfd: written to stop the thread
     std::string page;
+    std::string callback_path;
+    std::chrono::steady_clock::time_point deadline;
     std::atomic<bool> listening = true; // false once it has answered, or was stopped
     std::atomic<bool> finished = false; // the thread has nothing more to do
     std::thread thread;
@@ -128,7 +154,12 @@ void LoopbackCapture::Listener::serve(const Report& report) {
         std::vector<pollfd> watched{{wake.get(), POLLIN, 0}, {socket.get(), POLLIN, 0}};
         for (const auto& connection : connections)
             watched.push_back({connection.fd.get(), POLLIN, 0});
-        if (::poll(watched.data(), watched.size(), -1) < 0 && errno != EINTR)
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break; // nobody signed in in time: the port closes
+        if (::poll(watched.data(), watched.size(),
+                   static_cast<int>(std::min<std::int64_t>(left.count(), 60'000))) < 0 &&
+            errno != EINTR)
             break;
         if (watched[0].revents) {
             finished = true;
@@ -146,8 +177,15 @@ void LoopbackCapture::Listener::serve(const Report& report) {
                 continue;
             }
             connections[i].head.append(buffer, static_cast<std::size_t>(received));
-            if (request_complete(connections[i].head))
+            if (!request_complete(connections[i].head))
+                continue;
+            if (request_path(connections[i].head) == callback_path) {
                 answered = &connections[i];
+                continue;
+            }
+            // Not the redirect: any local program may knock. It is turned away and the capture waits on.
+            send_all(connections[i].fd.get(), not_found_response);
+            connections[i].closed = true;
         }
         if (answered)
             break;
@@ -162,6 +200,8 @@ void LoopbackCapture::Listener::serve(const Report& report) {
         }
     }
     if (!answered) {
+        socket.reset();
+        listening = false;
         finished = true;
         return;
     }
@@ -185,7 +225,8 @@ void LoopbackCapture::Listener::serve(const Report& report) {
     finished = true;
 }
 
-LoopbackCapture::LoopbackCapture(Report report) : m_report(std::move(report)) {}
+LoopbackCapture::LoopbackCapture(Report report, std::chrono::milliseconds lifetime)
+    : m_report(std::move(report)), m_lifetime(lifetime) {}
 
 LoopbackCapture::~LoopbackCapture() {
     std::map<int, std::unique_ptr<Listener>> listeners;
@@ -199,9 +240,11 @@ LoopbackCapture::~LoopbackCapture() {
     }
 }
 
-int LoopbackCapture::start(std::string response_page) {
+int LoopbackCapture::start(std::string response_page, std::string callback_path) {
     auto listener = std::make_unique<Listener>();
     listener->page = std::move(response_page);
+    listener->callback_path = std::move(callback_path);
+    listener->deadline = std::chrono::steady_clock::now() + m_lifetime;
     listener->socket.reset(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     listener->wake.reset(::eventfd(0, EFD_CLOEXEC));
     if (listener->socket.get() < 0 || listener->wake.get() < 0)

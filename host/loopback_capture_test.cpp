@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -95,7 +96,7 @@ TEST(LoopbackCapture, AnswersTheFirstRequestWithThePageReportsItsUrlAndStopsList
 TEST(LoopbackCapture, SpareConnectionsDoNotUseUpTheCapture) {
     Reports reports;
     LoopbackCapture capture(reports.sink());
-    int port = capture.start(page);
+    int port = capture.start(page, "/callback");
 
     int idle = connect_to(port);
     int unused = connect_to(port);
@@ -124,10 +125,60 @@ TEST(LoopbackCapture, ListenersAreIndependentAndCancelledOnesReportNothing) {
 
     int client = connect_to(kept);
     ASSERT_GE(client, 0);
-    send_request(client, get(kept, "/kept"));
+    send_request(client, get(kept, "/?kept"));
     auto got = reports.wait_for(1);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].first, kept);
+}
+
+// Any local program can reach the port: only the redirect's own path ends the capture.
+TEST(LoopbackCapture, OtherPathsAreTurnedAwayAndTheCaptureWaitsOn) {
+    Reports reports;
+    LoopbackCapture capture(reports.sink());
+    int port = capture.start(page);
+    for (const std::string request : {get(port, "/favicon.ico"), get(port, "/elsewhere?code=stolen"),
+                                      get(port, "//?code=x"), std::string("hello\r\n\r\n")}) {
+        int client = connect_to(port);
+        ASSERT_GE(client, 0) << request;
+        EXPECT_TRUE(send_request(client, request).starts_with("HTTP/1.1 404 Not Found\r\n")) << request;
+    }
+    int client = connect_to(port);
+    ASSERT_GE(client, 0) << "the capture stopped waiting";
+    EXPECT_TRUE(send_request(client, get(port, "/?code=mine")).ends_with(page));
+    auto got = reports.wait_for(1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].second.text, "http://127.0.0.1:" + std::to_string(port) + "/?code=mine");
+}
+
+// A sign-in given up in the browser leaves no listener behind for ever.
+TEST(LoopbackCapture, AListenerNobodyAnswersClosesAtTheEndOfItsLifetime) {
+    Reports reports;
+    LoopbackCapture capture(reports.sink(), 50ms);
+    int port = capture.start(page);
+    auto until = std::chrono::steady_clock::now() + 10s;
+    int client = -1;
+    while ((client = connect_to(port)) >= 0 && std::chrono::steady_clock::now() < until) {
+        ::close(client);
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(client, -1) << "the listener outlived its lifetime";
+    EXPECT_FALSE(capture.cancel(port));
+    EXPECT_TRUE(reports.wait_for(0).empty());
+}
+
+TEST(LoopbackCapture, ReadsTheRequestPath) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"GET / HTTP/1.1\r\n\r\n", "/"},
+        {"GET /?code=a HTTP/1.1\r\n\r\n", "/"},
+        {"GET /favicon.ico HTTP/1.1\r\n\r\n", "/favicon.ico"},
+        {"GET /cb#x HTTP/1.1\r\n\r\n", "/cb"},
+        {"GET http://127.0.0.1:4711/cb?x=1 HTTP/1.1\r\n\r\n", "/cb"},
+        {"GET http://127.0.0.1:4711 HTTP/1.1\r\n\r\n", "/"},
+        {"OPTIONS * HTTP/1.1\r\n\r\n", ""},
+        {"hello\r\n\r\n", ""},
+    };
+    for (const auto& [head, path] : cases)
+        EXPECT_EQ(request_path(head), path) << head;
 }
 
 TEST(LoopbackCapture, ReadsTheRequestedUrlOrSaysWhyThereIsNone) {

@@ -1,6 +1,7 @@
 #include "server/api.h"
 
 #include "core/base/log.h"
+#include "core/store/sqlite.h"
 #include "core/sync/edit_lease.h"
 #include "server/access_guard.h"
 #include "server/downloads.h"
@@ -10,6 +11,33 @@
 
 namespace brindle {
 
+namespace {
+
+// The answer to a request whose handler threw, called in its catch block: a Failure as its kind says,
+// a store write that found the disk full as such (the transaction rolled back, so nothing changed), and
+// anything else logged and answered in general words.
+http::Response failed_request(const std::string& name) {
+    try {
+        throw;
+    } catch (const Failure& failure) {
+        RouteTable::ErrorAnswer answer = RouteTable::error_answer(failure.kind());
+        return error_response(answer.status, std::string(answer.code), failure.what());
+    } catch (const sqlite::Error& error) {
+        log_line("Request " + name + " failed: " + error.what());
+        if (error.disk_full()) {
+            RouteTable::ErrorAnswer answer = RouteTable::error_answer(FailureKind::disk_full);
+            return error_response(answer.status, std::string(answer.code), std::string(disk_full_message));
+        }
+    } catch (const std::exception& error) {
+        log_line("Request " + name + " failed: " + error.what());
+    } catch (...) {
+        log_line("Request " + name + " failed");
+    }
+    return error_response(500, "internal", "Something went wrong. Please try again.");
+}
+
+} // namespace
+
 void RouteTable::json(std::string_view method, const std::string& pattern, JsonHandler handler) {
     std::string name = std::string(method) + " " + pattern;
     m_server.route(method, pattern, [handler = std::move(handler), name](const http::Request& request) {
@@ -18,15 +46,9 @@ void RouteTable::json(std::string_view method, const std::string& pattern, JsonH
             response.body = answer_text(handler(request));
             response.headers.emplace_back("Cache-Control", "no-store");
             return response;
-        } catch (const Failure& failure) {
-            ErrorAnswer answer = error_answer(failure.kind());
-            return error_response(answer.status, std::string(answer.code), failure.what());
-        } catch (const std::exception& error) {
-            log_line("Request " + name + " failed: " + error.what());
         } catch (...) {
-            log_line("Request " + name + " failed");
+            return failed_request(name);
         }
-        return error_response(500, "internal", "Something went wrong. Please try again.");
     });
 }
 
@@ -35,15 +57,9 @@ void RouteTable::response(std::string_view method, const std::string& pattern, R
     m_server.route(method, pattern, [handler = std::move(handler), name](const http::Request& request) {
         try {
             return handler(request);
-        } catch (const Failure& failure) {
-            ErrorAnswer answer = error_answer(failure.kind());
-            return error_response(answer.status, std::string(answer.code), failure.what());
-        } catch (const std::exception& error) {
-            log_line("Request " + name + " failed: " + error.what());
         } catch (...) {
-            log_line("Request " + name + " failed");
+            return failed_request(name);
         }
-        return error_response(500, "internal", "Something went wrong. Please try again.");
     });
 }
 
@@ -89,6 +105,8 @@ RouteTable::ErrorAnswer RouteTable::error_answer(FailureKind kind) {
         return {503, "offline"};
     case FailureKind::refused_by_service:
         return {502, "refused_by_service"};
+    case FailureKind::disk_full:
+        return {507, "disk_full"};
     case FailureKind::failed:
         break;
     }

@@ -15,6 +15,7 @@ TEST(RouteTable, MapsEachFailureKindToItsAnswer) {
         {FailureKind::failed, {400, "failed"}},
         {FailureKind::offline, {503, "offline"}},
         {FailureKind::refused_by_service, {502, "refused_by_service"}},
+        {FailureKind::disk_full, {507, "disk_full"}},
     };
     for (const auto& [kind, answer] : cases)
         EXPECT_EQ(RouteTable::error_answer(kind), answer) << answer.code;

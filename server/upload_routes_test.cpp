@@ -1,3 +1,4 @@
+#include "core/audit/audit_log.h"
 #include "core/exchange/export_document.h"
 #include "server/testing/live_server.h"
 
@@ -32,6 +33,18 @@ std::string backup_document() {
     return export_store_text(*store);
 }
 
+// Follows the job a route started to its end; answers its last state.
+Json follow_job(const LiveServer& server, const RawAnswer& started) {
+    EXPECT_EQ(started.status, 202) << started.body;
+    Json job = Json::parse(started.body, nullptr, false).value("job", Json::object());
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (job.value("status", "") == "running" && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        job = Json::parse(server.get("/api/jobs/" + job["id"].get<std::string>()).body);
+    }
+    return job;
+}
+
 // A server whose store holds one client of its own, with a receipt maker that records what it was given.
 class UploadRoutes : public ::testing::Test {
   protected:
@@ -49,17 +62,7 @@ class UploadRoutes : public ::testing::Test {
                           };
                       }};
 
-    // Follows the job a route started to its end; answers its last state.
-    Json follow(const RawAnswer& started) {
-        EXPECT_EQ(started.status, 202) << started.body;
-        Json job = Json::parse(started.body, nullptr, false).value("job", Json::object());
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (job.value("status", "") == "running" && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            job = Json::parse(server.get("/api/jobs/" + job["id"].get<std::string>()).body);
-        }
-        return job;
-    }
+    Json follow(const RawAnswer& started) { return follow_job(server, started); }
 
     // The files of uploads and of the work they started still in the data directory.
     std::vector<std::string> work_files() const {
@@ -165,6 +168,31 @@ TEST_F(UploadRoutes, ARefusedOrReplacedCheckKeepsNothing) {
 }
 
 // A chosen CSV file is checked by one job and imported by another; the file goes once it is read.
+// The audit log records work already done: with a directory where its file should be, a restore still
+// succeeds and a backup download arrives whole; only the audit screen says the log cannot be read.
+TEST(UploadRoutesWithoutAuditLog, ARestoreAndABackupDownloadSucceed) {
+    LiveServer server{{}, [](ServerOptions& options) {
+                          std::filesystem::create_directory(audit_store_file(options.data_directory));
+                      }};
+    Json checked =
+        follow_job(server, server.request("POST", "/api/backups/restore/check", backup_document()));
+    ASSERT_EQ(checked["status"], "succeeded") << checked.dump();
+    Json restored = follow_job(
+        server, server.request("POST", "/api/backups/restore",
+                               Json{{"token", checked["result"]["token"]}, {"confirm", "RESTORE"}}.dump()));
+    EXPECT_EQ(restored["status"], "succeeded") << restored.dump();
+
+    RawAnswer download = server.get("/api/backups/file");
+    ASSERT_EQ(download.status, 200);
+    Json document = Json::parse(download.body, nullptr, false);
+    ASSERT_TRUE(document.is_object()) << download.body.size();
+    EXPECT_NE(download.body.find("Restored Two"), std::string::npos);
+
+    RawAnswer screen = server.get("/api/audit");
+    EXPECT_NE(screen.status, 200);
+    EXPECT_NE(screen.body.find("The audit log could not be opened"), std::string::npos) << screen.body;
+}
+
 TEST_F(UploadRoutes, ACsvFileIsCheckedAndImportedByJobs) {
     std::string file = "Name,Address Line 1,Town,Postcode,Rate 1 Description,Rate 1 (£)\r\n"
                        "New Client,1 High Street,Leeds,LS1 1AA,Standard,50.00\r\n";

@@ -1,6 +1,7 @@
 #include "core/audit/audit_log.h"
 
 #include "core/base/failure.h"
+#include "core/base/log.h"
 #include "core/store/data_directory.h"
 
 namespace brindle {
@@ -54,7 +55,8 @@ sqlite::Database& AuditLog::database() {
     return *m_db;
 }
 
-std::int64_t AuditLog::append(std::string_view action, std::string_view actor, const Json& detail) {
+std::optional<std::int64_t> AuditLog::append(std::string_view action, std::string_view actor,
+                                             const Json& detail) {
     std::lock_guard lock(m_mutex);
     try {
         sqlite::Database& db = database();
@@ -70,10 +72,20 @@ std::int64_t AuditLog::append(std::string_view action, std::string_view actor, c
         std::int64_t id = insert.column_int(0);
         while (insert.step()) {
         }
+        m_last_failure.clear();
         return id;
     } catch (const sqlite::Error& error) {
-        throw Failure(std::string("The audit log could not be written: ") + error.what());
+        m_last_failure = std::string("The audit log could not be written: ") + error.what();
+    } catch (const Failure& failure) {
+        m_last_failure = failure.what();
     }
+    log_line("The event \"" + std::string(action) + "\" was left out of the audit log: " + m_last_failure);
+    return std::nullopt;
+}
+
+std::string AuditLog::last_failure() {
+    std::lock_guard lock(m_mutex);
+    return m_last_failure;
 }
 
 std::vector<AuditEvent> AuditLog::newest(std::int64_t offset, std::int64_t limit) {

@@ -33,16 +33,23 @@ struct AuditEvent {
 // The audit store "brindle-audit": an append-only record of the operations that copy the whole store.
 // It is a file of its own, so resetting, restoring or replacing the business data never touches it;
 // nothing exports, synchronises or trims it. The file is opened on first use and kept open; appends
-// from any thread are serialised.
+// from any thread are serialised. Appending is best effort: the log records work already done, so a
+// log that cannot be opened or written never turns that work into a failure.
 class AuditLog {
   public:
     AuditLog(std::filesystem::path file, const Clock& clock);
 
-    // appendAuditEvent: adds one event stamped now and answers its id. Fails with a message when the
-    // log cannot be opened or written; callers run it after their main work, so that work stands.
-    std::int64_t append(std::string_view action, std::string_view actor, const Json& detail = Json::object());
+    // appendAuditEvent: adds one event stamped now and answers its id. When the log cannot be opened or
+    // written, the reason goes to the diagnostic log and is kept (`last_failure`), nothing is thrown and
+    // the answer is empty; the next append tries again.
+    std::optional<std::int64_t> append(std::string_view action, std::string_view actor,
+                                       const Json& detail = Json::object());
 
-    // The events newest first, skipping `offset` and taking at most `limit`.
+    // Why the last append failed, or empty when it went in.
+    std::string last_failure();
+
+    // The events newest first, skipping `offset` and taking at most `limit`. Fails with a message when
+    // the log cannot be read, which the audit screen shows.
     std::vector<AuditEvent> newest(std::int64_t offset, std::int64_t limit);
 
   private:
@@ -52,6 +59,7 @@ class AuditLog {
     const Clock& m_clock;
     std::mutex m_mutex;
     std::optional<sqlite::Database> m_db;
+    std::string m_last_failure;
 };
 
 } // namespace brindle

@@ -69,23 +69,44 @@ TEST(AuditLog, AppendsFromManyThreadsGetDistinctIds) {
         EXPECT_EQ(events[i].id, static_cast<std::int64_t>(100 - i));
 }
 
-TEST(AuditLog, FailsWithAMessageWhenItCannotBeOpened) {
+// Appending never fails the work it records: a log that cannot be opened answers no id, keeps the
+// reason, and is tried again at the next append; reading it fails with that reason.
+TEST(AuditLog, AnAppendThatCannotBeMadeIsLeftOutWithItsReason) {
     testing::TemporaryDirectory directory;
     SystemClock clock;
-    AuditLog missing_directory(directory / "absent/brindle-audit.db", clock);
-    EXPECT_THROW(missing_directory.append("backup.created", actor_user), Failure);
-
+    struct Case {
+        const char* name;
+        std::filesystem::path file;
+        std::string reason;
+    } cases[] = {
+        {"missing folder", directory / "absent/brindle-audit.db", "The audit log could not be opened"},
+        {"a folder in its place", directory / "folder.db", "The audit log could not be opened"},
+        {"newer store", directory / "newer.db", "The audit log was written by a newer version of Brindle."},
+    };
+    std::filesystem::create_directory(directory / "folder.db");
     {
         auto db = sqlite::Database::open(directory / "newer.db", sqlite::OpenMode::read_write_create);
         db.set_user_version(20);
     }
-    AuditLog newer(directory / "newer.db", clock);
-    try {
-        newer.append("backup.created", actor_user);
-        FAIL() << "a newer audit store was written to";
-    } catch (const Failure& failure) {
-        EXPECT_STREQ(failure.what(), "The audit log was written by a newer version of Brindle.");
+    for (const auto& c : cases) {
+        AuditLog log(c.file, clock);
+        EXPECT_EQ(log.append("backup.created", actor_user), std::nullopt) << c.name;
+        EXPECT_EQ(log.last_failure().substr(0, c.reason.size()), c.reason) << c.name;
+        try {
+            log.newest(0, audit_page_size);
+            ADD_FAILURE() << c.name << ": a log that cannot be opened was read";
+        } catch (const Failure& failure) {
+            EXPECT_EQ(std::string(failure.what()).substr(0, c.reason.size()), c.reason) << c.name;
+        }
     }
+
+    std::filesystem::remove(directory / "folder.db");
+    AuditLog log(directory / "folder.db", clock);
+    std::filesystem::create_directory(directory / "folder.db");
+    EXPECT_EQ(log.append("backup.created", actor_user), std::nullopt);
+    std::filesystem::remove(directory / "folder.db");
+    EXPECT_EQ(log.append("backup.created", actor_user), 1);
+    EXPECT_EQ(log.last_failure(), "");
 }
 
 TEST(AuditView, SortsDetailsIntoGroupsAndLeavesOutEmptyValues) {

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace brindle {
 
@@ -18,7 +19,10 @@ enum class FailureKind {
     offline,
     // The service answered and refused; the message names the operation and the service's status.
     refused_by_service,
+    disk_full, // a write found no room on the disk and left everything as it was
 };
+
+inline constexpr std::string_view disk_full_message = "Not enough disk space to save. Nothing was changed.";
 
 // An operation that ends for a reason the user should see. The message is the text the screen shows.
 // Every save answers the id of the record it wrote, every deletion nothing; when either does not go

@@ -74,9 +74,23 @@ std::string checked_logo(std::string_view data_url) {
     if (logo->bytes.size() > largest_logo_bytes)
         throw Failure(std::string(logo_too_large_message), FailureKind::invalid);
     auto type = sniff_image_type(logo->bytes);
-    if (!type)
+    auto size = image_size(logo->bytes);
+    if (!type || !size)
         throw Failure(std::string(logo_not_image_message), FailureKind::invalid);
+    if (size->pixels() > largest_logo_pixels)
+        throw Failure(std::string(logo_too_many_pixels_message), FailureKind::invalid);
     return base64_data_url(*type, logo->bytes);
+}
+
+std::optional<std::string> drawable_logo(const Json& profile) {
+    std::string url = text_member(profile, "logoDataUrl");
+    auto logo = read_base64_data_url(url);
+    if (!logo)
+        return std::nullopt;
+    auto size = image_size(logo->bytes);
+    if (!size || size->pixels() > largest_logo_pixels)
+        return std::nullopt;
+    return url;
 }
 
 void save_company_profile(Store& store, const Json& body) {

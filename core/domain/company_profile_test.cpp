@@ -3,6 +3,7 @@
 #include "core/domain/data_url.h"
 #include "core/store/seeding.h"
 #include "core/store/store.h"
+#include "tests/support/image_headers.h"
 #include "tests/support/temporary_directory.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@ namespace brindle {
 namespace {
 
 const std::string png_bytes = std::string("\x89PNG\r\n\x1A\n", 8) + "rest of a picture";
+const std::string png_logo = brindle::testing::png_header(240, 80);
 const std::string svg_bytes =
     "<?xml version=\"1.0\"?>\n<!-- drawn by hand -->\n<svg xmlns=\"http://www.w3.org/2000/svg\"/>";
 
@@ -125,8 +127,8 @@ TEST_F(CompanyProfile, RefusesDaysTheFormDoesNotOffer) {
 
 TEST_F(CompanyProfile, LogoIsCheckedByItsBytes) {
     // A PNG named as a JPEG is stored as what it is.
-    Json saved = save({{"logoDataUrl", base64_data_url("image/jpeg", png_bytes)}});
-    EXPECT_EQ(saved["logoDataUrl"], base64_data_url("image/png", png_bytes));
+    Json saved = save({{"logoDataUrl", base64_data_url("image/jpeg", png_logo)}});
+    EXPECT_EQ(saved["logoDataUrl"], base64_data_url("image/png", png_logo));
     EXPECT_EQ(form()["name"], "");
 
     EXPECT_EQ(save({{"logoDataUrl", base64_data_url("image/svg+xml", svg_bytes)}})["logoDataUrl"],
@@ -135,6 +137,7 @@ TEST_F(CompanyProfile, LogoIsCheckedByItsBytes) {
     std::string two_megabytes = png_bytes + std::string(2 * 1024 * 1024, 'x');
     EXPECT_EQ(refusal(base64_data_url("image/png", two_megabytes)), logo_too_large_message);
     EXPECT_EQ(refusal(base64_data_url("image/png", "just some text")), logo_not_image_message);
+    EXPECT_EQ(refusal(base64_data_url("image/png", png_bytes)), logo_not_image_message); // no IHDR
     EXPECT_EQ(refusal(base64_data_url("image/svg+xml", "<html><svg/></html>")), logo_not_image_message);
     EXPECT_EQ(refusal("https://example.test/logo.png"), logo_not_image_message);
     EXPECT_EQ(refusal("data:image/png;base64,@@@"), logo_not_image_message);
@@ -148,6 +151,84 @@ TEST_F(CompanyProfile, KeepsAStoredLogoSentBackUnchanged) {
     std::string large = base64_data_url("image/png", png_bytes + std::string(2 * 1024 * 1024, 'x'));
     store->update("companyProfile", 1, Json{{"logoDataUrl", large}});
     EXPECT_EQ(save({{"name", "Kept"}})["logoDataUrl"], large);
+}
+
+// The size comes from the header alone, so that a file of a few bytes stating a huge image is caught
+// before anything decodes it.
+TEST(DataUrl, ReadsImageSizesFromHeaders) {
+    auto le16 = [](int v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; };
+    auto le24 = [](int v) {
+        return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF),
+                           static_cast<char>(v >> 16)};
+    };
+    auto le32 = [&](int v) { return le16(v & 0xFFFF) + le16(v >> 16); };
+    std::string frame = std::string("\x2C", 1) + std::string(8, '\0') + std::string(1, '\0') + "\x02" +
+                        std::string("\x01\x00", 2) + std::string(1, '\0');
+    std::string gif = "GIF89a" + le16(300) + le16(200) + std::string("\0\0\0", 3) + frame + frame + "\x3B";
+    std::string anmf = "ANMF" + le32(2) + "xx";
+    std::string webp_x = "RIFF" + le32(0) + "WEBPVP8X" + le32(10) + std::string(4, '\0') + le24(639) +
+                         le24(479) + anmf + anmf + anmf;
+    std::string webp_l =
+        std::string("RIFF\0\0\0\0WEBPVP8L\0\0\0\0\x2F", 21) + le32((49 << 14) | 99) + std::string(8, '\0');
+    std::string webp = std::string("RIFF\0\0\0\0WEBPVP8 \0\0\0\0", 20) +
+                       std::string("\0\0\0\x9D\x01\x2A", 6) + le16(320) + le16(240) + std::string(4, '\0');
+    std::string jpeg = std::string("\xFF\xD8\xFF\xE0\x00\x04..\xFF\xC2\x00\x0B\x08", 13) +
+                       std::string("\x01\x2C\x02\x58", 4) + std::string(6, '\0');
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::optional<ImageSize> size;
+    } cases[] = {
+        {"png", testing::png_header(20000, 20000), ImageSize{20000, 20000, 1}},
+        {"animated png", testing::png_header(100, 50, 7), ImageSize{100, 50, 7}},
+        {"png without IHDR", png_bytes, std::nullopt},
+        {"progressive jpeg", jpeg, ImageSize{600, 300, 1}},
+        {"jpeg without a frame header", std::string("\xFF\xD8\xFF\xE0\x00\x04..", 8), std::nullopt},
+        {"gif of two images", gif, ImageSize{300, 200, 2}},
+        {"animated webp", webp_x, ImageSize{640, 480, 3}},
+        {"lossless webp", webp_l, ImageSize{100, 50, 1}},
+        {"lossy webp", webp, ImageSize{320, 240, 1}},
+        {"svg width and height", "<svg width=\"120px\" height='80' viewBox=\"0 0 12 8\">",
+         ImageSize{120, 80, 1}},
+        {"svg viewBox", "<svg width=\"100%\" viewBox=\"0,0 20000 20000\"/>", ImageSize{20000, 20000, 1}},
+        {"svg stating no size", svg_bytes, ImageSize{0, 0, 1}},
+        {"not an image", "plain text", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto size = image_size(c.bytes);
+        ASSERT_EQ(size.has_value(), c.size.has_value()) << c.name;
+        if (!size)
+            continue;
+        EXPECT_EQ(size->width, c.size->width) << c.name;
+        EXPECT_EQ(size->height, c.size->height) << c.name;
+        EXPECT_EQ(size->frames, c.size->frames) << c.name;
+    }
+    EXPECT_EQ((ImageSize{1'000'000'000, 1'000'000'000, 1'000'000}).pixels(), INT64_MAX);
+}
+
+// A logo over the receipts' pixel limit, counting every frame, is refused on save; one stored anyway (by
+// an import) is kept but never drawn.
+TEST_F(CompanyProfile, LogoOverThePixelLimitIsRefusedAndNotDrawn) {
+    struct Case {
+        const char* name;
+        std::string url;
+        bool drawn;
+    } cases[] = {
+        {"20000 × 20000 png", base64_data_url("image/png", testing::png_header(20000, 20000)), false},
+        {"10000 × 10000 png", base64_data_url("image/png", testing::png_header(10000, 10000)), true},
+        {"animation of two 10000 × 10000 frames",
+         base64_data_url("image/png", testing::png_header(10000, 10000, 2)), false},
+        {"svg of 20000 × 20000", base64_data_url("image/svg+xml", "<svg width=\"20000\" height=\"20000\"/>"),
+         false},
+        {"svg with a huge viewBox", base64_data_url("image/svg+xml", "<svg viewBox=\"0 0 1e6 1e6\"/>"),
+         false},
+        {"small svg", base64_data_url("image/svg+xml", svg_bytes), true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(refusal(c.url), c.drawn ? "saved" : logo_too_many_pixels_message) << c.name;
+        store->update("companyProfile", 1, Json{{"logoDataUrl", c.url}});
+        EXPECT_EQ(drawable_logo(stored()), c.drawn ? std::optional(c.url) : std::nullopt) << c.name;
+    }
 }
 
 TEST(DataUrl, SniffsImageTypes) {

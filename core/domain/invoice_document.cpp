@@ -1,5 +1,6 @@
 #include "core/domain/invoice_document.h"
 
+#include "core/domain/company_profile.h"
 #include "core/domain/invoice_amounts.h"
 #include "core/domain/invoice_screen.h"
 #include "core/format/calendar.h"
@@ -80,7 +81,8 @@ std::optional<Json> invoice_document_view(Store& store, const std::string& id) {
             view["id"] = id;
             view["number"] = text_member(*invoice, "number");
             view["status"] = text_member(*invoice, "status");
-            view["logo"] = text_or_null(text_member(profile, "logoDataUrl"));
+            auto logo = drawable_logo(profile);
+            view["logo"] = logo ? Json(*logo) : Json(nullptr);
             auto issued = instant_member(*invoice, "issuedAt");
             view["issued"] = "Issued: " + (issued ? format_date(*issued, long_day) : std::string("—"));
             auto due = instant_member(*invoice, "dueAt");

@@ -1,8 +1,10 @@
+#include "core/domain/data_url.h"
 #include "core/domain/financial_year.h"
 #include "core/domain/invoice_document.h"
 #include "core/domain/invoice_screen.h"
 #include "core/format/calendar.h"
 #include "core/store/store.h"
+#include "tests/support/image_headers.h"
 #include "tests/support/temporary_directory.h"
 
 #include <gtest/gtest.h>
@@ -225,6 +227,13 @@ TEST_F(InvoiceViews, DocumentShowsFallbackDatesAndPerTypeColumns) {
     EXPECT_EQ(view["issued"], "Issued: 4 March 2025");
     EXPECT_EQ(view["due"], "Due: 3 April 2025");
     EXPECT_EQ(view["logo"], nullptr);
+    // A logo over the pixel limit (an import may bring one) is left out; any other is drawn.
+    std::string huge = base64_data_url("image/png", testing::png_header(20000, 20000));
+    store->update("companyProfile", 1, Json{{"logoDataUrl", huge}});
+    EXPECT_EQ(invoice_document_view(*store, "inv").value()["logo"], nullptr);
+    std::string small = base64_data_url("image/png", testing::png_header(200, 100));
+    store->update("companyProfile", 1, Json{{"logoDataUrl", small}});
+    EXPECT_EQ(invoice_document_view(*store, "inv").value()["logo"], small);
     EXPECT_EQ(view["billTo"], Json::parse(R"({"name":"Acme Ltd","lines":["1 High St","Leeds","LS1 1AA"]})"));
     EXPECT_EQ(view["items"], Json::parse(R"([
         {"date":"—","description":"undated","quantity":"—","rate":"—","amount":"£20.00"},

@@ -421,7 +421,7 @@ Json read_back_with_python(const std::filesystem::path& file) {
 }
 
 TEST_F(Reports, CsvFilesReadBackExactly) {
-    // Descriptions a spreadsheet must not split or evaluate.
+    // Descriptions a spreadsheet must not split or evaluate: a formula arrives guarded by an apostrophe.
     store->update("timeEntries", "t1", Json{{"description", "=SUM(A1), \"quoted\"\nsecond line"}});
     ReportFigures f = figures("2024/25");
     EXPECT_EQ(billing_detail_csv_name(f.year), "billing-detail-2024-25.csv");
@@ -437,7 +437,7 @@ TEST_F(Reports, CsvFilesReadBackExactly) {
         entries,
         (Json{{"Date", "Type", "Client", "Description", "Quantity", "Rate (£)", "Value (£)", "Status",
                "Invoice"},
-              {"2024-04-10", "Time", "Acme Ltd", "=SUM(A1), \"quoted\"\nsecond line", "0.83", "60.00",
+              {"2024-04-10", "Time", "Acme Ltd", "'=SUM(A1), \"quoted\"\nsecond line", "0.83", "60.00",
                "50.00", "unbilled", ""},
               {"2025-04-05", "Time", "Bee Co", "Call", "0.50", "10.00", "5.00", "billed", "Yes"},
               {"2025-04-05", "Expense", "Bee Co", "Parking, \"west\"", "", "", "2.50", "billed", "Yes"}}));

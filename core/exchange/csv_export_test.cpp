@@ -141,12 +141,12 @@ TEST(CsvExportTest, EveryFileReadsBackThroughAnIndependentReader) {
     expected["clients.csv"] = rows_json(
         client_header, {{"Acme, Ltd", "Ann", "ann@acme.example", "", "1 High St", "", "Leeds", "", "LS1 1AA",
                          "United Kingdom", "Standard", "50.00", "Weekend", "75.50", "Line one\nLine \"two\""},
-                        {"=SUM(A1:A2)", "", "", "", "", "", "", "", "", "", "", "", "", "", ""}});
+                        {"'=SUM(A1:A2)", "", "", "", "", "", "", "", "", "", "", "", "", "", ""}});
     expected["time-entries.csv"] = rows_json(
         time_header, {{"2025-03-06", "Acme, Ltd", "Design, phase \"1\"", "1.50", "60.00", "multi\nline"},
                       {"2025-07-01", "", "  padded  ", "0.33", "", "Émile — 日本"}});
     expected["mileage-entries.csv"] =
-        rows_json(mileage_header, {{"2025-03-06", "=SUM(A1:A2)", "Site visit", "42", ""}});
+        rows_json(mileage_header, {{"2025-03-06", "'=SUM(A1:A2)", "Site visit", "42", ""}});
     expected["expenses.csv"] =
         rows_json(expense_header, {{"2025-07-01", "25.99", "Car, van and travel expenses", "Train", ""},
                                    {"2025-03-06", "1.00", "Other", "Unfiled", ""}});
@@ -162,7 +162,7 @@ TEST(CsvExportTest, EveryFileReadsBackThroughAnIndependentReader) {
 
     // UTF-8 without a byte-order mark, lines joined by a line feed, none after the last.
     EXPECT_EQ(file_text(directory / "files" / "mileage-entries.csv"),
-              "Date,Client,Description,Miles,Notes\n2025-03-06,=SUM(A1:A2),Site visit,42,");
+              "Date,Client,Description,Miles,Notes\n2025-03-06,'=SUM(A1:A2),Site visit,42,");
     EXPECT_EQ(file_text(directory / "files" / "expenses-template.csv"),
               "Date,Amount (£),Category,Description,Notes");
 }

@@ -16,9 +16,12 @@ constexpr Instant now = 1'765'800'000'000; // 15 Dec 2025, 12:00 UTC
 const char* const rows[] = {
     "Acme Ltd,Ann Smith,ann@acme.example,0113 496 0000,1 High St,Floor 2,Leeds,West Yorkshire,LS1 1AA,"
     "United Kingdom,Standard,50.00,Weekend,75.50,\"Pays late,\nalways\"\n"
-    "Bare,,b@bare.example,,2 Low Rd,,York,,YO1 1AA,Wales,Std,0.00,,,",
+    "Bare,,b@bare.example,,2 Low Rd,,York,,YO1 1AA,Wales,Std,0.00,,,\n"
+    "\"'=HYPERLINK(\"\"http://evil.example\"\")\",,c@mid.example,'+44 113 496 0000,3 Mid St,,Hull,,HU1 1AA,"
+    "United Kingdom,'-std,10.00,,,''@note",
     "2025-03-06,Acme Ltd,\"Design, phase \"\"1\"\"\",1.50,60.00,Phase 1\n"
-    "2025-07-01,Bare,Call,0.33,0.00,",
+    "2025-07-01,Bare,Call,0.33,0.00,\n"
+    "2025-08-01,\"'=HYPERLINK(\"\"http://evil.example\"\")\",'-call back,2.00,10.00,'@home",
     "2025-03-06,Acme Ltd,Site visit,42,Return",
     "2025-07-01,25.99,\"Car, van and travel expenses\",Train,\n"
     "2025-03-06,1.00,Other allowable business expenses,Pens,Box 19",
@@ -55,6 +58,15 @@ TEST(CsvRoundTripTest, ExportedFilesImportBackAsTheyWere) {
         EXPECT_EQ(exported.headers, written.headers) << file.name;
         EXPECT_EQ(sorted(exported).rows, sorted(written).rows) << file.name;
     }
+
+    // The formula guards are the file's, not the records': they are stored without them.
+    auto clients = store->read({"clients"}, [](Transaction& t) { return t.all("clients"); });
+    auto guarded = std::find_if(clients.begin(), clients.end(), [](const Json& client) {
+        return client["name"] == "=HYPERLINK(\"http://evil.example\")";
+    });
+    ASSERT_NE(guarded, clients.end());
+    EXPECT_EQ((*guarded)["notes"], "'@note");
+    EXPECT_EQ((*guarded)["phone"], "+44 113 496 0000");
 }
 
 } // namespace

@@ -17,12 +17,50 @@ bool needs_quotes(std::string_view value) {
     return false;
 }
 
+bool starts_formula(char c) {
+    return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
+}
+
+// An optional sign, digits and at most one decimal point.
+bool plain_number(std::string_view value) {
+    if (!value.empty() && (value.front() == '-' || value.front() == '+'))
+        value.remove_prefix(1);
+    bool digit = false;
+    bool point = false;
+    for (char c : value) {
+        if (c >= '0' && c <= '9')
+            digit = true;
+        else if (c == '.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digit;
+}
+
+// An apostrophe that reading takes for a guard: one before a formula's first character or before
+// another apostrophe.
+bool guarded(std::string_view value) {
+    return value.size() > 1 && value[0] == '\'' && (starts_formula(value[1]) || value[1] == '\'');
+}
+
+bool needs_guard(std::string_view value) {
+    if (value.empty())
+        return false;
+    return (starts_formula(value.front()) && !plain_number(value)) || guarded(value);
+}
+
 void append_field(std::string& out, std::string_view value) {
+    bool guard = needs_guard(value);
     if (!needs_quotes(value)) {
+        if (guard)
+            out += '\'';
         out += value;
         return;
     }
     out += '"';
+    if (guard)
+        out += '\'';
     for (char c : value) {
         if (c == '"')
             out += '"';
@@ -60,6 +98,14 @@ std::string trimmed(std::string_view text) {
 }
 
 } // namespace
+
+std::string formula_guarded(std::string_view value) {
+    return needs_guard(value) ? "'" + std::string(value) : std::string(value);
+}
+
+std::string_view formula_unguarded(std::string_view value) {
+    return guarded(value) ? value.substr(1) : value;
+}
 
 std::string csv_field(std::string_view value) {
     std::string out;
@@ -121,7 +167,7 @@ CsvTable parse_csv(std::string_view text) {
     bool in_quotes = false;
 
     auto end_field = [&] {
-        line.push_back(trimmed(field));
+        line.emplace_back(formula_unguarded(trimmed(field)));
         field.clear();
     };
     auto end_line = [&] {

@@ -9,10 +9,22 @@
 // Comma-separated text as spreadsheets exchange it. Writing quotes a field that holds a comma, a double
 // quote or a line break; reading is forgiving: any text gives a table, blank lines dropped and every
 // field trimmed.
+//
+// A field a spreadsheet would run as a formula (it starts with "=", "+", "-", "@", a tab or a carriage
+// return) is written after an apostrophe, the usual guard, and reading removes the apostrophe again, so
+// what is read is what was written. A plain number ("-12.50", "+3") is written as it is: a spreadsheet
+// takes it for the number, never for a formula, and a number column stays a number. A field that itself
+// starts with an apostrophe before one of those characters (or before another apostrophe) is guarded
+// too, so that reading it back removes only the added one.
 namespace brindle {
 
-// One field as written: the text itself, or in double quotes with inner quotes doubled when it holds
-// a comma, a double quote, a line feed or a carriage return. A missing value is the empty field.
+// The field with the formula guard added when it needs one, and without it.
+std::string formula_guarded(std::string_view value);
+std::string_view formula_unguarded(std::string_view value);
+
+// One field as written: the text itself (guarded as above), or in double quotes with inner quotes
+// doubled when it holds a comma, a double quote, a line feed or a carriage return. A missing value is
+// the empty field.
 std::string csv_field(std::string_view value);
 std::string csv_field(const std::optional<std::string>& value);
 inline std::string csv_field(const std::string& value) {
@@ -62,8 +74,8 @@ struct CsvTable {
 
 // Reads a whole file. A double quote anywhere in a field starts a quoted part; a line ends at a line
 // feed or a carriage return and line feed (a lone carriage return is part of the field); fields are
-// trimmed of spaces, tabs, line breaks, no-break spaces and byte-order marks; lines whose fields are all
-// empty are dropped.
+// trimmed of spaces, tabs, line breaks, no-break spaces and byte-order marks, then lose a formula guard;
+// lines whose fields are all empty are dropped.
 CsvTable parse_csv(std::string_view text);
 
 // The text without "£", "$", "€", "," or white space: how amounts, hours and miles are read.

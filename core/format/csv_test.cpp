@@ -19,7 +19,7 @@ TEST(Csv, QuotesOnlyWhatWouldOtherwiseBreakTheLine) {
         {"say \"hi\"", "\"say \"\"hi\"\"\""},
         {"two\nlines", "\"two\nlines\""},
         {"carriage\rreturn", "\"carriage\rreturn\""},
-        {"=SUM(A1:A2)", "=SUM(A1:A2)"},
+        {"=SUM(A1:A2)", "'=SUM(A1:A2)"},
         {"£12.50 café", "£12.50 café"},
     };
     for (const auto& c : cases)
@@ -66,6 +66,40 @@ TEST(Csv, ReadsWhatSpreadsheetsWrite) {
         auto table = parse_csv(c.text);
         EXPECT_EQ(table.headers, c.headers) << c.name;
         EXPECT_EQ(table.rows, c.rows) << c.name;
+    }
+}
+
+// What a spreadsheet would run as a formula is written after an apostrophe, and reading gives back the
+// value as it was, apostrophes of its own included; plain numbers stay numbers.
+TEST(Csv, GuardsFormulasAndReadsThemBackAsTheyWere) {
+    struct Case {
+        std::string value;
+        std::string written;
+    } cases[] = {
+        {"=HYPERLINK(\"http://evil.example\",\"Acme\")",
+         "\"'=HYPERLINK(\"\"http://evil.example\"\",\"\"Acme\"\")\""},
+        {"+44 113 496 0000", "'+44 113 496 0000"},
+        {"-call back", "'-call back"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"\tcmd", "'\tcmd"},
+        {"\rcmd", "\"'\rcmd\""},
+        {"-1+2", "'-1+2"},
+        {"-12.50", "-12.50"},
+        {"+3", "+3"},
+        {"-", "'-"},
+        {"-.", "'-."},
+        {"'=x", "''=x"},
+        {"''", "'''"},
+        {"'-12.50", "''-12.50"},
+        {"'quoted'", "'quoted'"},
+        {"'", "'"},
+        {"a=b", "a=b"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(csv_field(c.value), c.written) << c.value;
+        auto table = parse_csv("H\n" + c.written);
+        ASSERT_EQ(table.rows.size(), 1u) << c.value;
+        EXPECT_EQ(table.rows[0], std::vector<std::string>{c.value}) << c.value;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "core/google/invoice_sending.h"
 
 #include "core/base/base64.h"
+#include "core/domain/company_profile.h"
 #include "core/domain/data_url.h"
 #include "core/domain/invoice_email.h"
 #include "core/domain/invoice_screen.h"
@@ -111,7 +112,8 @@ std::string invoice_mime_message(Store& store, const InvoiceEmailRequest& reques
             message.subject = invoice_email_subject(*invoice, *profile);
             std::string logo_source;
             // Mail programs do not show data: images; the logo travels as an inline part instead.
-            if (auto logo = read_base64_data_url(text_member(*profile, "logoDataUrl"))) {
+            auto drawable = drawable_logo(*profile);
+            if (auto logo = read_base64_data_url(drawable.value_or(""))) {
                 std::string media_type = sniff_image_type(logo->bytes).value_or(logo->media_type);
                 message.image = InlineImage{std::string(invoice_logo_content_id), media_type, logo->bytes};
                 logo_source = "cid:" + std::string(invoice_logo_content_id);

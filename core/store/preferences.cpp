@@ -1,8 +1,10 @@
 #include "core/store/preferences.h"
 
+#include "core/base/failure.h"
 #include "core/base/log.h"
 #include "core/store/data_directory.h"
 
+#include <cerrno>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -41,8 +43,14 @@ void Preferences::save(const std::map<std::string, std::string>& values) {
         std::ofstream out(temporary, std::ios::trunc);
         out << json.dump(2) << '\n';
         out.flush();
-        if (!out)
+        if (!out) {
+            int reason = errno;
+            out.close();
+            std::filesystem::remove(temporary, error);
+            if (reason == ENOSPC || reason == EDQUOT)
+                throw Failure(std::string(disk_full_message), FailureKind::disk_full);
             throw std::runtime_error("could not write " + temporary.string());
+        }
     }
     std::filesystem::rename(temporary, m_file);
 }

@@ -23,6 +23,10 @@ void DatabaseCloser::operator()(sqlite3* db) const {
     sqlite3_close_v2(db);
 }
 
+bool Error::disk_full() const {
+    return (m_code & 0xFF) == SQLITE_FULL;
+}
+
 void StatementFinalizer::operator()(sqlite3_stmt* statement) const {
     sqlite3_finalize(statement);
 }

@@ -84,6 +84,8 @@ class Error : public std::runtime_error {
   public:
     Error(const std::string& message, int code) : std::runtime_error(message), m_code(code) {}
     int code() const { return m_code; }
+    // SQLITE_FULL: the disk (or the file system's quota) had no room; the statement changed nothing.
+    bool disk_full() const;
 
   private:
     int m_code;

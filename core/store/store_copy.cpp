@@ -11,8 +11,15 @@ namespace brindle {
 void copy_store_file(const std::filesystem::path& from, const std::filesystem::path& to) {
     std::filesystem::path partial = to;
     partial += ".partial";
-    std::error_code ignored;
-    std::filesystem::remove(partial, ignored);
+    // The copy is written with a rollback journal beside it; a copy cut short (a full disk) leaves both.
+    std::filesystem::path journal = partial;
+    journal += "-journal";
+    auto remove_partial = [&] {
+        std::error_code ignored;
+        std::filesystem::remove(partial, ignored);
+        std::filesystem::remove(journal, ignored);
+    };
+    remove_partial();
     try {
         if (!std::filesystem::exists(from))
             throw Failure("There is no store to copy at " + from.string());
@@ -36,13 +43,13 @@ void copy_store_file(const std::filesystem::path& from, const std::filesystem::p
         }
         std::filesystem::rename(partial, to);
     } catch (const sqlite::Error& error) {
-        std::filesystem::remove(partial, ignored);
+        remove_partial();
         throw Failure(std::string("Could not copy the store: ") + error.what());
     } catch (const std::filesystem::filesystem_error& error) {
-        std::filesystem::remove(partial, ignored);
+        remove_partial();
         throw Failure(std::string("Could not copy the store: ") + error.what());
     } catch (...) {
-        std::filesystem::remove(partial, ignored);
+        remove_partial();
         throw;
     }
 }

@@ -5,13 +5,18 @@
 #include "core/store/seeding.h"
 #include "core/store/sqlite.h"
 #include "core/store/store.h"
+#include "core/store/store_copy.h"
 #include "tests/support/temporary_directory.h"
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <limits>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace brindle {
 
@@ -462,6 +467,66 @@ TEST_F(StoreTest, SelectAndCountWithConditions) {
         return ids(t.select("timeEntries", Query{{}, "date", Order::descending, 1, 2}));
     });
     EXPECT_EQ(page, (std::vector<std::string>{"b", "d"}));
+}
+
+} // namespace brindle
+
+namespace brindle {
+
+// A write the engine finds no room for is told apart from other errors, so the user can be told why.
+TEST(StoreFiles, AWriteWithNoRoomIsToldApartFromOtherErrors) {
+    testing::TemporaryDirectory directory;
+    auto db = sqlite::Database::open(directory / "small.db", sqlite::OpenMode::read_write_create);
+    db.exec("CREATE TABLE t (id INTEGER PRIMARY KEY, blob BLOB)");
+    db.exec("PRAGMA max_page_count = 8"); // a disk of eight pages
+    try {
+        db.exec("INSERT INTO t VALUES (1, randomblob(100000))");
+        ADD_FAILURE() << "the write found room";
+    } catch (const sqlite::Error& error) {
+        EXPECT_TRUE(error.disk_full()) << error.what();
+    }
+    db.exec("INSERT INTO t VALUES (1, 'small')");
+    try {
+        db.exec("INSERT INTO t VALUES (1, 'again')");
+        ADD_FAILURE() << "a duplicate key was written";
+    } catch (const sqlite::Error& error) {
+        EXPECT_FALSE(error.disk_full()) << error.what();
+    }
+}
+
+// A copy the disk has no room for (here a file size limit, in a child process) fails and leaves neither
+// the partial copy nor its journal behind.
+TEST(StoreFiles, ACopyCutShortLeavesNoPartialFiles) {
+    testing::TemporaryDirectory directory;
+    {
+        auto db = sqlite::Database::open(directory / "brindle.db", sqlite::OpenMode::read_write_create);
+        db.exec("CREATE TABLE t (id INTEGER PRIMARY KEY, blob BLOB)");
+        db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
+                "INSERT INTO t SELECT i, randomblob(4000) FROM n");
+    }
+    std::filesystem::create_directory(directory / "backups");
+    auto copy = directory / "backups" / "brindle-2026-12-15.db";
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{64 * 1024, 64 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        try {
+            copy_store_file(directory / "brindle.db", copy);
+        } catch (const Failure&) {
+            std::_Exit(0);
+        }
+        std::_Exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the copy went through";
+    std::vector<std::string> left;
+    for (const auto& item : std::filesystem::directory_iterator(directory / "backups"))
+        left.push_back(item.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{});
 }
 
 } // namespace brindle

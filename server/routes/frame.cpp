@@ -1,5 +1,6 @@
 #include "server/routes/frame.h"
 
+#include "core/domain/company_profile.h"
 #include "core/domain/connection.h"
 #include "core/domain/dashboard.h"
 #include "core/store/store.h"
@@ -17,7 +18,7 @@ Json frame_view(ApiContext& context) {
     if (profile) {
         if (auto name = profile->find("name"); name != profile->end() && name->is_string())
             frame["companyName"] = *name;
-        if (auto logo = profile->find("logoDataUrl"); logo != profile->end() && logo->is_string())
+        if (auto logo = drawable_logo(*profile))
             frame["logoDataUrl"] = *logo;
     }
     return frame;

@@ -225,7 +225,12 @@ class WindowTest(unittest.TestCase):
             return await host.invoke("start", {{ config: {{ response: {json.dumps(response)} }} }});""")
         self.assertIsInstance(port, int)
 
-        url = f"http://127.0.0.1:{port}/oauth/callback?code=4%2F0AbCd&scope=email%20profile&state=x-y_z"
+        # Only the redirect's own path ends the capture; another local program's request is turned away.
+        with self.assertRaises(urllib.error.HTTPError) as turned_away:
+            urllib.request.urlopen(f"http://127.0.0.1:{port}/favicon.ico", timeout=10)
+        self.assertEqual(turned_away.exception.code, 404)
+
+        url = f"http://127.0.0.1:{port}/?code=4%2F0AbCd&scope=email%20profile&state=x-y_z"
         with urllib.request.urlopen(url, timeout=10) as answer:
             self.assertEqual(answer.status, 200)
             self.assertEqual(answer.headers.get_content_type(), "text/html")
