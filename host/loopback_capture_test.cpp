@@ -136,8 +136,8 @@ TEST(LoopbackCapture, OtherPathsAreTurnedAwayAndTheCaptureWaitsOn) {
     Reports reports;
     LoopbackCapture capture(reports.sink());
     int port = capture.start(page);
-    for (const std::string request : {get(port, "/favicon.ico"), get(port, "/elsewhere?code=stolen"),
-                                      get(port, "//?code=x"), std::string("hello\r\n\r\n")}) {
+    for (const std::string& request : {get(port, "/favicon.ico"), get(port, "/elsewhere?code=stolen"),
+                                       get(port, "//?code=x"), std::string("hello\r\n\r\n")}) {
         int client = connect_to(port);
         ASSERT_GE(client, 0) << request;
         EXPECT_TRUE(send_request(client, request).starts_with("HTTP/1.1 404 Not Found\r\n")) << request;
