@@ -129,7 +129,12 @@ TEST_F(CalendarRoutes, AnEventAddedFromTheFormIsKeptInStepByEachSave) {
     EXPECT_TRUE(without["cycle"]["calendar"].is_null());
     EXPECT_EQ(events()[id]["status"], "cancelled");
     save(*server, none);
-    EXPECT_EQ(google.requests().back()["method"], "DELETE");
+    // The last request to Calendar (sync's checks reach Drive in the meantime).
+    Json last_to_calendar;
+    for (const auto& request : google.requests())
+        if (request.value("path", "").starts_with("/calendar/"))
+            last_to_calendar = request;
+    EXPECT_EQ(last_to_calendar["method"], "DELETE");
 
     // Removing from the form: 404 and 410 both count as done.
     EXPECT_EQ(answer(server->request("DELETE", "/api/calendar/events",
