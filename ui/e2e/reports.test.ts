@@ -308,7 +308,8 @@ describe("reports", () => {
       const text = await readFile((await download.path())!, "utf8");
       expect(text).toBe(
         "Invoice #,Client,Date,Due Date,Status,Date Paid,Total (£)\n" +
-          `=INV-1,"Acme, ""North"" Ltd",${lastYear}-06-01,,paid,${lastYear}-06-10,120.00`,
+          // A cell a spreadsheet would run as a formula is written with a leading '.
+          `'=INV-1,"Acme, ""North"" Ltd",${lastYear}-06-01,,paid,${lastYear}-06-10,120.00`,
       );
 
       await reports.invoiceDetail.getByRole("link", { name: "Print" }).click();
