@@ -9,6 +9,7 @@
 #include "bench/number_text.h"
 #include "core/google/drive_client.h"
 #include "tests/fakes/fake_google_service.h"
+#include "tests/support/peak_memory.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -26,17 +27,7 @@ using Steady = std::chrono::steady_clock;
 constexpr std::int64_t mb = 1024 * 1024;
 
 double peak_resident_mb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.starts_with("VmHWM:"))
-            return std::stod(line.substr(6)) / 1024;
-    return 0;
-}
-
-// Linux's clear_refs: the peak starts again from the present size.
-void reset_peak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
+    return static_cast<double>(brindle::testing::peak_resident_bytes()) / static_cast<double>(mb);
 }
 
 void write_document(const std::filesystem::path& path, std::int64_t size) {
@@ -92,12 +83,12 @@ int main(int argc, char** argv) {
         std::cout << "sync file of " << size / mb << " MB, chunks of " << sync_upload_chunk_bytes / mb
                   << " MB, start " << bench::fixed(peak_resident_mb(), 1) << " MB\n";
 
-        reset_peak();
+        brindle::testing::reset_peak_resident_bytes();
         auto start = Steady::now();
         SyncFileInfo pushed = drive.upload_sync_file(std::nullopt, document, {{"dbVersion", "9"}}, nullptr);
         report("push", size, Steady::now() - start, peak_resident_mb());
 
-        reset_peak();
+        brindle::testing::reset_peak_resident_bytes();
         start = Steady::now();
         drive.download_sync_file(pushed.id, pulled, nullptr);
         report("pull", size, Steady::now() - start, peak_resident_mb());

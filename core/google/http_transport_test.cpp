@@ -1,5 +1,6 @@
 #include "core/base/failure.h"
 #include "core/google/http_transport.h"
+#include "tests/support/peak_memory.h"
 #include "tests/support/temporary_directory.h"
 
 #include <algorithm>
@@ -119,19 +120,6 @@ std::string refused_url() {
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
     ::close(fd);
     return "http://127.0.0.1:" + digits(ntohs(address.sin_port)) + "/";
-}
-
-// The highest resident memory since the last reset_peak_memory(), in bytes.
-std::int64_t peak_memory() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.starts_with("VmHWM:"))
-            return number(line.substr(line.find_first_of("0123456789"))) * 1024;
-    return 0;
-}
-
-void reset_peak_memory() {
-    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 // A small HTTP/1.1 server on loopback, for one connection at a time, on a thread of its own. The
@@ -389,8 +377,8 @@ class HttpTransportTest : public ::testing::Test {
 };
 
 TEST_F(HttpTransportTest, ALargeBodyStreamsEachWayInLittleMemory) {
-    reset_peak_memory();
-    std::int64_t before = peak_memory();
+    testing::reset_peak_resident_bytes();
+    std::int64_t before = testing::peak_resident_bytes();
 
     HttpRequest upload = request("POST", "/echo");
     upload.headers = {{"Content-Type", "application/octet-stream"}};
@@ -409,7 +397,7 @@ TEST_F(HttpTransportTest, ALargeBodyStreamsEachWayInLittleMemory) {
     EXPECT_EQ(check.seen, large_size);
     EXPECT_TRUE(check.intact);
 
-    EXPECT_LT(peak_memory() - before, memory_allowance);
+    EXPECT_LT(testing::peak_resident_bytes() - before, memory_allowance);
 }
 
 TEST_F(HttpTransportTest, EveryMethodSendsEachKindOfBody) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -11,8 +12,14 @@ inline std::int64_t peak_resident_bytes() {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
-        if (line.starts_with("VmHWM:"))
-            return std::stoll(line.substr(6)) * 1024;
+        if (line.starts_with("VmHWM:")) {
+            // "VmHWM:\t  123456 kB"
+            auto start = line.find_first_of("0123456789");
+            std::int64_t kilobytes = 0;
+            if (start != std::string::npos)
+                std::from_chars(line.data() + start, line.data() + line.size(), kilobytes);
+            return kilobytes * 1024;
+        }
     return 0;
 }
 
